@@ -1,0 +1,57 @@
+#include "FrameWriter.h"
+#include "HeadlessRenderer.h"
+#include "OutputPath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// One empty-stage frame drawn headless and read back, at 720x576.
+void BM_EmptyStageFrame(benchmark::State& state)
+{
+    std::string error;
+    auto renderer = HeadlessRenderer::Create(720, 576, 25, error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer->drawFrame(StageCamera(), {}).data());
+        renderer->tick();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmptyStageFrame)->Unit(benchmark::kMillisecond);
+
+// The same frames encoded to H.264, as `velmora render -o out.mp4` does.
+void BM_EmptyStageToMp4(benchmark::State& state)
+{
+    std::string error;
+    auto renderer = HeadlessRenderer::Create(720, 576, 25, error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string path = "/tmp/velmora-bench.mp4";
+    FrameFormat format;
+    format.width = 720;
+    format.height = 576;
+    for (auto _ : state) {
+        auto writer = FrameWriter::Create(OutputPath::Parse(path), format, error);
+        for (int k = 0; k < 250; ++k) {
+            writer->write(renderer->drawFrame(StageCamera(), {}).data(), k, error);
+            renderer->tick();
+        }
+        writer->finish(error);
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * 250);
+}
+BENCHMARK(BM_EmptyStageToMp4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}
+
+BENCHMARK_MAIN();

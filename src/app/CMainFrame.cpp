@@ -1,0 +1,317 @@
+#include "CMainFrame.h"
+
+#include "AboutDialog.h"
+#include "CVelmoraDoc.h"
+#include "CVelmoraView.h"
+#include "Resource.h"
+#include "Services.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+
+namespace {
+
+const char* const kLogoMissing = "No logo created yet";
+const char* const kTextMissing = "No text created yet";
+
+QLabel* indicator(const char* text)
+{
+    auto* label = new QLabel(QString::fromLatin1(text));
+    label->setObjectName(QString::fromLatin1(text));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    return label;
+}
+
+}
+
+CMainFrame::CMainFrame(CVelmoraDoc* document)
+    : m_document(document)
+    , m_recentFiles(kRecentFileCount)
+{
+    setObjectName(QStringLiteral("IDR_MAINFRAME"));
+    m_view = new CVelmoraView(this);
+    setCentralWidget(m_view);
+    createMenus();
+    createStatusBar();
+    m_recentFiles.ReadList();
+    updateRecentFiles();
+    UpdateTitle();
+    m_view->setFocus();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::addCommand(QMenu* menu, const QString& text, const char* idName, const QKeySequence& keys)
+{
+    QAction* command = menu->addAction(text);
+    command->setObjectName(QString::fromLatin1(idName));
+    if (!keys.isEmpty())
+        command->setShortcut(keys);
+    return command;
+}
+
+QAction* CMainFrame::action(const char* idName) const
+{
+    return findChild<QAction*>(QString::fromLatin1(idName));
+}
+
+void CMainFrame::createMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
+    QAction* command = addCommand(m_fileMenu, QStringLiteral("&New"), "ID_FILE_NEW", QKeySequence(Qt::CTRL | Qt::Key_N));
+    command->setStatusTip(QStringLiteral("Create a new document"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnFileNew);
+    command = addCommand(m_fileMenu, QStringLiteral("&Open..."), "ID_FILE_OPEN", QKeySequence(Qt::CTRL | Qt::Key_O));
+    command->setStatusTip(QStringLiteral("Open an existing document"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnFileOpen);
+    command = addCommand(m_fileMenu, QStringLiteral("&Save"), "ID_FILE_SAVE", QKeySequence(Qt::CTRL | Qt::Key_S));
+    command->setStatusTip(QStringLiteral("Save the active document"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnFileSave);
+    command = addCommand(m_fileMenu, QStringLiteral("Save &As..."), "ID_FILE_SAVE_AS");
+    command->setStatusTip(QStringLiteral("Save the active document with a new name"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+    m_fileMenu->addSeparator();
+    m_recentPlaceholder = addCommand(m_fileMenu, QStringLiteral("Recent File"), "ID_FILE_MRU_FILE1");
+    m_recentPlaceholder->setEnabled(false);
+    m_recentEnd = m_fileMenu->addSeparator();
+    command = addCommand(m_fileMenu, QStringLiteral("E&xit"), "ID_APP_EXIT");
+    command->setStatusTip(QStringLiteral("Quit the application"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnAppExit);
+
+    // Nothing edits a document, so the standard edit commands stay disabled.
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    const struct {
+        const char* text;
+        const char* id;
+        QKeySequence keys;
+        const char* tip;
+    } editCommands[] = {
+        {"&Undo", "ID_EDIT_UNDO", QKeySequence(Qt::CTRL | Qt::Key_Z), "Undo the last action"},
+        {nullptr, nullptr, {}, nullptr},
+        {"Cu&t", "ID_EDIT_CUT", QKeySequence(Qt::CTRL | Qt::Key_X), "Cut the selection and put it on the Clipboard"},
+        {"&Copy", "ID_EDIT_COPY", QKeySequence(Qt::CTRL | Qt::Key_C), "Copy the selection and put it on the Clipboard"},
+        {"&Paste", "ID_EDIT_PASTE", QKeySequence(Qt::CTRL | Qt::Key_V), "Insert Clipboard contents"},
+    };
+    for (const auto& entry : editCommands) {
+        if (!entry.text) {
+            edit->addSeparator();
+            continue;
+        }
+        command = addCommand(edit, QString::fromLatin1(entry.text), entry.id, entry.keys);
+        command->setStatusTip(QString::fromLatin1(entry.tip));
+        command->setEnabled(false);
+    }
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    command = addCommand(view, QStringLiteral("&Status Bar"), "ID_VIEW_STATUS_BAR");
+    command->setStatusTip(QStringLiteral("Show or hide the status bar"));
+    command->setCheckable(true);
+    command->setChecked(true);
+    connect(command, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
+
+    QMenu* logo = bar->addMenu(QStringLiteral("logo"));
+    connect(addCommand(logo, QStringLiteral("createLogo"), "ID_LOGO_CREATE"), &QAction::triggered, this,
+            &CMainFrame::OnLogoCreate);
+    connect(addCommand(logo, QStringLiteral("editLogo"), "ID_LOGO_EDIT"), &QAction::triggered, this,
+            &CMainFrame::OnLogoEdit);
+    connect(addCommand(logo, QStringLiteral("spin control"), "ID_LOGO_SPIN"), &QAction::triggered, this,
+            &CMainFrame::OnLogoSpin);
+
+    QMenu* text = bar->addMenu(QStringLiteral("text file"));
+    connect(addCommand(text, QStringLiteral("load text file"), "ID_TEXT_LOAD"), &QAction::triggered, this,
+            &CMainFrame::OnTextLoad);
+    connect(addCommand(text, QStringLiteral("edit text output"), "ID_TEXT_EDIT"), &QAction::triggered, this,
+            &CMainFrame::OnTextEdit);
+
+    QMenu* background = bar->addMenu(QStringLiteral("background"));
+    connect(addCommand(background, QStringLiteral("load avi file"), "ID_BACKGROUND_LOAD_AVI"), &QAction::triggered,
+            this, &CMainFrame::OnBackgroundLoadAvi);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    command = addCommand(help, QStringLiteral("&About velmora..."), "ID_APP_ABOUT");
+    command->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+
+    // The plain keys S and E belong to the window, not to a menu item.
+    auto* keySpin = new QShortcut(QKeySequence(Qt::Key_S), this);
+    keySpin->setObjectName(QStringLiteral("ID_KEY_SPIN"));
+    connect(keySpin, &QShortcut::activated, this, &CMainFrame::OnKeySpin);
+    auto* keyEdit = new QShortcut(QKeySequence(Qt::Key_E), this);
+    keyEdit->setObjectName(QStringLiteral("ID_KEY_EDIT"));
+    connect(keyEdit, &QShortcut::activated, this, &CMainFrame::OnKeyEdit);
+}
+
+void CMainFrame::createStatusBar()
+{
+    m_messagePane = new QLabel(QStringLiteral("Ready"));
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    statusBar()->addWidget(m_messagePane, 1);
+    for (const char* name : {"CAP", "NUM", "SCRL"})
+        statusBar()->addPermanentWidget(indicator(name));
+    // Menu prompts show in the message pane while an item is highlighted;
+    // "Ready" comes back when the menu closes.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        m_messagePane->setText(message.isEmpty() ? QStringLiteral("Ready") : message);
+    });
+}
+
+void CMainFrame::UpdateTitle()
+{
+    setWindowTitle(QString::fromStdString(m_document->GetTitle()) + QStringLiteral(" - ") + QString::fromLatin1(kAppTitle));
+}
+
+void CMainFrame::updateRecentFiles()
+{
+    for (QAction* entry : m_recentActions) {
+        m_fileMenu->removeAction(entry);
+        // The entry may be the sender of the command running now.
+        entry->setObjectName(QString());
+        entry->deleteLater();
+    }
+    m_recentActions.clear();
+    const QStringList& entries = m_recentFiles.entries();
+    // The grey "Recent File" item stands for the first entry until there is one.
+    m_recentPlaceholder->setVisible(entries.isEmpty());
+    m_recentPlaceholder->setObjectName(entries.isEmpty() ? QStringLiteral("ID_FILE_MRU_FILE1") : QString());
+    for (int i = 0; i < entries.size(); ++i) {
+        auto* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(entries[i]), m_fileMenu);
+        entry->setObjectName(QStringLiteral("ID_FILE_MRU_FILE%1").arg(i + 1));
+        entry->setStatusTip(QStringLiteral("Open this document"));
+        connect(entry, &QAction::triggered, this, [this, i] { OnFileMru(i); });
+        m_fileMenu->insertAction(m_recentEnd, entry);
+        m_recentActions.append(entry);
+    }
+}
+
+void CMainFrame::OnLogoCreate()
+{
+    OnLogoEdit();
+}
+
+void CMainFrame::OnLogoEdit()
+{
+    CurrentServices().messageBox(kLogoMissing, "Logo");
+}
+
+void CMainFrame::OnLogoSpin()
+{
+    CurrentServices().messageBox(kLogoMissing, "Logo");
+}
+
+void CMainFrame::OnKeySpin()
+{
+    OnLogoSpin();
+}
+
+void CMainFrame::OnKeyEdit()
+{
+    OnLogoEdit();
+}
+
+void CMainFrame::OnTextLoad()
+{
+    OnTextEdit();
+}
+
+void CMainFrame::OnTextEdit()
+{
+    CurrentServices().messageBox(kTextMissing, "Text");
+}
+
+void CMainFrame::OnBackgroundLoadAvi()
+{
+    const std::optional<std::string> path =
+        CurrentServices().openFile("avi", "*.avi", "Avi files (*.avi)|*.avi|All files (*.*)|*.*||");
+    if (!path)
+        return;
+    CurrentServices().messageBox(*path, kAppTitle);
+}
+
+void CMainFrame::OnAppExit()
+{
+    close();
+}
+
+void CMainFrame::OnAppAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void CMainFrame::OnFileNew()
+{
+    m_document->OnNewDocument();
+    UpdateTitle();
+}
+
+void CMainFrame::openDocument(const QString& path)
+{
+    if (!m_document->OnOpenDocument(path.toStdString())) {
+        CurrentServices().messageBox("Cannot open " + path.toStdString() + ".", kAppTitle);
+        return;
+    }
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+    updateRecentFiles();
+    UpdateTitle();
+}
+
+bool CMainFrame::saveDocument(const QString& path)
+{
+    if (!m_document->OnSaveDocument(path.toStdString())) {
+        CurrentServices().messageBox("Cannot save " + path.toStdString() + ".", kAppTitle);
+        return false;
+    }
+    m_recentFiles.Add(path);
+    m_recentFiles.WriteList();
+    updateRecentFiles();
+    UpdateTitle();
+    return true;
+}
+
+void CMainFrame::OnFileOpen()
+{
+    const std::optional<std::string> path = CurrentServices().openFile("", "", "All Files (*.*)|*.*||");
+    if (path)
+        openDocument(QString::fromStdString(*path));
+}
+
+void CMainFrame::OnFileSave()
+{
+    if (m_document->GetPathName().empty())
+        OnFileSaveAs();
+    else
+        saveDocument(QString::fromStdString(m_document->GetPathName()));
+}
+
+void CMainFrame::OnFileSaveAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
+                                                      QString::fromStdString(m_document->GetTitle()));
+    if (!path.isEmpty())
+        saveDocument(path);
+}
+
+void CMainFrame::OnFileMru(int index)
+{
+    if (index < 0 || index >= m_recentFiles.entries().size())
+        return;
+    const QString path = m_recentFiles.entries()[index];
+    if (!m_document->OnOpenDocument(path.toStdString())) {
+        // A recent file that has gone is dropped from the list, as it
+        // could never open again.
+        m_recentFiles.Remove(index);
+        m_recentFiles.WriteList();
+        updateRecentFiles();
+        CurrentServices().messageBox("Cannot open " + path.toStdString() + ".", kAppTitle);
+        return;
+    }
+    openDocument(path);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+class CMainFrame;
+class CVelmoraDoc;
+class QtServices;
+
+// The titler's start-up: settings, the document, the main window and
+// the services its commands use. Needs a QApplication.
+class CVelmoraApp {
+public:
+    CVelmoraApp();
+    ~CVelmoraApp();
+
+    // Opens the main window at (0, 0), 720 by 720 pixels outside.
+    bool InitInstance();
+
+    CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+    CVelmoraDoc* document() const { return m_document.get(); }
+
+private:
+    std::unique_ptr<CVelmoraDoc> m_document;
+    std::unique_ptr<QtServices> m_services;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+};

@@ -1,0 +1,163 @@
+#include "CVelmoraView.h"
+
+#include "SceneRegistry.h"
+#include "Resource.h"
+#include "Services.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+namespace {
+
+constexpr int kFramePeriodMs = 40;
+
+QSurfaceFormat stageFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    return format;
+}
+
+}
+
+CVelmoraView::CVelmoraView(QWidget* parent)
+    : QOpenGLWidget(parent)
+    , m_clock(&m_time)
+{
+    setFormat(stageFormat());
+    // Moves without a button held still update the last cursor position.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kFramePeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, &CVelmoraView::OnTimer);
+}
+
+CVelmoraView::~CVelmoraView()
+{
+    m_timer.stop();
+}
+
+StageCamera CVelmoraView::camera() const
+{
+    StageCamera camera;
+    camera.m_zoom = m_zoom;
+    camera.m_panX = m_panX;
+    camera.m_panY = m_panY;
+    camera.m_rotX = m_rotX;
+    camera.m_rotY = m_rotY;
+    return camera;
+}
+
+void CVelmoraView::initializeGL()
+{
+    if (!context() || !context()->isValid())
+        return;
+    m_glReady = true;
+    stage::SetupGLState();
+    m_timer.start();
+    m_clock.Start();
+}
+
+void CVelmoraView::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    // The context is made when the widget is first shown; look once the
+    // event loop has had its turn.
+    if (!m_glChecked)
+        QTimer::singleShot(0, this, &CVelmoraView::reportMissingContext);
+}
+
+void CVelmoraView::reportMissingContext()
+{
+    if (m_glChecked)
+        return;
+    m_glChecked = true;
+    if (!m_glReady && !(context() && context()->isValid()))
+        CurrentServices().messageBox("No OpenGL context could be created, so the stage cannot be drawn. "
+                                     "Check the graphics drivers (Mesa) and the display.",
+                                     kAppTitle);
+}
+
+void CVelmoraView::resizeGL(int width, int height)
+{
+    if (!m_glReady)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    stage::SetupProjection(static_cast<int>(width * ratio), static_cast<int>(height * ratio));
+}
+
+void CVelmoraView::paintGL()
+{
+    if (m_glReady)
+        RenderFrame();
+}
+
+void CVelmoraView::RenderFrame()
+{
+    stage::Draw(camera(), stage::FrameOptions());
+    // Qt shows the widget's framebuffer once paintGL returns: that is the swap.
+    stage::Advance(m_clock);
+}
+
+void CVelmoraView::OnTimer()
+{
+    repaint();
+    ++g_sentenceTicks;
+}
+
+void CVelmoraView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint cursor = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        m_leftDown = true;
+        m_lastMouse = cursor;
+    } else if (event->button() == Qt::RightButton) {
+        m_rightDown = true;
+        m_lastMouse = cursor;
+    }
+    QOpenGLWidget::mousePressEvent(event);
+}
+
+void CVelmoraView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Qt keeps sending events to the widget a drag began in; the view only
+    // answers to what happens over it, so a button let go outside stays
+    // down until it is released over the stage.
+    if (rect().contains(event->position().toPoint())) {
+        if (event->button() == Qt::LeftButton)
+            m_leftDown = false;
+        else if (event->button() == Qt::RightButton)
+            m_rightDown = false;
+    }
+    QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+void CVelmoraView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint cursor = event->position().toPoint();
+    if (rect().contains(cursor)) {
+        const float dx = static_cast<float>(cursor.x() - m_lastMouse.x());
+        const float dy = static_cast<float>(cursor.y() - m_lastMouse.y());
+        if (m_leftDown && m_rightDown) {
+            m_zoom += 0.5f * dx;
+        } else if (m_leftDown) {
+            m_rotX += 0.5f * dy;
+            m_rotY += 0.5f * dx;
+        } else if (m_rightDown) {
+            m_panX += 0.5f * dx;
+            m_panY -= 0.5f * dy;
+        }
+        m_lastMouse = cursor;
+    }
+    QOpenGLWidget::mouseMoveEvent(event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ClockSource.h"
+#include "FrameClock.h"
+#include "StageFrame.h"
+
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QTimer>
+
+// The stage view: owns the OpenGL context, draws a frame on every tick of
+// its 40 ms timer and lets the mouse move the camera.
+class CVelmoraView : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit CVelmoraView(QWidget* parent = nullptr);
+    ~CVelmoraView() override;
+
+    // Draws one frame: the stage through the camera, then the clock and
+    // the video players move on. Needs the view's context to be current.
+    void RenderFrame();
+
+    // The timer's work: a frame, then one tick of the text timing.
+    void OnTimer();
+
+    // Whether a working OpenGL context was had; without one nothing is drawn.
+    bool glReady() const { return m_glReady; }
+
+    StageCamera camera() const;
+
+    // Stops the frame timer, so that frames come only from repaints.
+    void stopTimer() { m_timer.stop(); }
+
+    bool m_leftDown = false;
+    bool m_rightDown = false;
+    QPoint m_lastMouse;
+    float m_zoom = 0;
+    float m_panX = 0;
+    float m_panY = 0;
+    float m_rotX = 0.001f;
+    float m_rotY = 0.001f;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void reportMissingContext();
+
+    QTimer m_timer;
+    SteadyClockSource m_time;
+    FrameClock m_clock;
+    bool m_glReady = false;
+    bool m_glChecked = false;
+};

@@ -1,0 +1,12 @@
+#include "SceneRegistry.h"
+
+std::int32_t g_currentLogoIndex = 0;
+std::uint32_t g_backgroundVideo = 0;
+std::int32_t g_sentenceTicks = 0;
+
+void ResetSceneRegistry()
+{
+    g_currentLogoIndex = 0;
+    g_backgroundVideo = 0;
+    g_sentenceTicks = 0;
+}

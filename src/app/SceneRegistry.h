@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// Program-wide scene state, shared by the commands that add to it, the
+// dialogs that edit what it holds and the frame that draws it. Everything
+// runs on the user-interface thread, so no locks guard it.
+//
+// The logo and text-block lists are declared beside their element types
+// (Logo.h, TextBlock.h) so that this header needs none of them.
+
+// Position in g_logoList of the logo drawn each frame and edited by the
+// logo and spin dialogs. Readers require 0 <= index < count whenever the
+// list is not empty; only the logo dialog's selector writes it.
+extern std::int32_t g_currentLogoIndex;
+
+// Id of the video player drawn behind the stage; 0 means no background.
+extern std::uint32_t g_backgroundVideo;
+
+// Frame-timer ticks since the current text line began: raised by the
+// stage view after each timer frame, reset by text timing.
+extern std::int32_t g_sentenceTicks;
+
+// Puts the registry back to its start-up state (tests and the headless
+// renderer load one scene after another in one process).
+void ResetSceneRegistry();

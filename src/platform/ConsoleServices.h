@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Services.h"
+
+#include <set>
+
+// Services without a person to answer: every distinct message is written
+// once to stderr as a warning, and the file dialog is cancelled.
+class ConsoleServices : public Services {
+public:
+    void messageBox(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> openFile(const std::string& defaultExtension, const std::string& initialName,
+                                        const std::string& filter) override;
+    std::vector<std::string> fontFamilies() override;
+
+private:
+    std::set<std::string> m_shown;
+};

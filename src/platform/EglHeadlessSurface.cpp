@@ -1,0 +1,121 @@
+#include "EglHeadlessSurface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstring>
+
+std::unique_ptr<EglHeadlessSurface> EglHeadlessSurface::Create(int width, int height, std::string& error)
+{
+    if (width <= 0 || height <= 0) {
+        error = "the drawing surface must be at least 1 by 1 pixel";
+        return nullptr;
+    }
+    std::unique_ptr<EglHeadlessSurface> surface(new EglHeadlessSurface(width, height));
+    if (!surface->init(error))
+        return nullptr;
+    return surface;
+}
+
+bool EglHeadlessSurface::init(std::string& error)
+{
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        error = "EGL has no platform displays (eglGetPlatformDisplayEXT is missing)";
+        return false;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        error = "cannot open Mesa's surfaceless EGL display";
+        return false;
+    }
+    m_display = display;
+
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL does not offer desktop OpenGL";
+        return false;
+    }
+    const EGLint configAttributes[] = {
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_NONE,
+    };
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    // With no surface to match, any config that renders desktop GL will do;
+    // the framebuffer object sets the real format.
+    eglChooseConfig(display, configAttributes, &config, 1, &configCount);
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+        EGL_NONE,
+    };
+    EGLContext context = eglCreateContext(display, configCount > 0 ? config : EGL_NO_CONFIG_KHR,
+                                          EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        error = "cannot create an OpenGL compatibility context through EGL";
+        return false;
+    }
+    m_context = context;
+    if (!makeCurrent()) {
+        error = "cannot make the EGL context current";
+        return false;
+    }
+
+    glGenFramebuffers(1, &m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glGenRenderbuffers(1, &m_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    glGenRenderbuffers(1, &m_depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_width, m_height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "cannot make a " + std::to_string(m_width) + "x" + std::to_string(m_height) + " framebuffer";
+        return false;
+    }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return true;
+}
+
+EglHeadlessSurface::~EglHeadlessSurface()
+{
+    if (!m_display)
+        return;
+    if (m_context && makeCurrent()) {
+        glDeleteFramebuffers(1, &m_framebuffer);
+        glDeleteRenderbuffers(1, &m_colour);
+        glDeleteRenderbuffers(1, &m_depthStencil);
+    }
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (m_context)
+        eglDestroyContext(m_display, m_context);
+    // The display is one per process and shared by every surface, so it is
+    // not terminated here; the process end releases it.
+    eglReleaseThread();
+}
+
+bool EglHeadlessSurface::makeCurrent()
+{
+    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+}
+
+void EglHeadlessSurface::readPixels(std::vector<std::uint8_t>& rgba)
+{
+    const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
+    rgba.resize(stride * static_cast<std::size_t>(m_height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // OpenGL reads bottom row first; images are stored top row first.
+    m_rowScratch.resize(stride);
+    for (int top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = rgba.data() + stride * static_cast<std::size_t>(top);
+        std::uint8_t* b = rgba.data() + stride * static_cast<std::size_t>(bottom);
+        std::memcpy(m_rowScratch.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, m_rowScratch.data(), stride);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The services a host gives the shell and the dialogs: message boxes,
+// the file-open dialog and the list of installed font families. The
+// window shows real dialogs, the headless renderer writes warnings to
+// stderr, and tests record what was asked.
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // An OK-only message box; returns when dismissed. An empty caption
+    // gives the host's default caption.
+    virtual void messageBox(const std::string& text, const std::string& caption) = 0;
+
+    // A file-open dialog. filter is "Description|pattern|...||"; returns
+    // the chosen file's full path, or nothing when cancelled.
+    virtual std::optional<std::string> openFile(const std::string& defaultExtension,
+                                                const std::string& initialName,
+                                                const std::string& filter) = 0;
+
+    // Family names of the installed TrueType fonts, each once.
+    virtual std::vector<std::string> fontFamilies() = 0;
+};
+
+// The services of this process's host. There is always one: until a host
+// installs its own, messages go to stderr and dialogs are cancelled.
+Services& CurrentServices();
+// Borrows services; null puts the stderr fallback back.
+void SetCurrentServices(Services* services);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "OutputPath.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct FrameFormat {
+    int width = 0;
+    int height = 0;
+    double fps = 25;
+    // Frames carry straight (not premultiplied) alpha to keep; otherwise
+    // they are opaque.
+    bool alpha = false;
+};
+
+// Takes rendered frames (RGBA8, top row first) and writes them out. An
+// output appears under its own name only when finish succeeds; a writer
+// destroyed before that leaves nothing half-written behind.
+class FrameWriter {
+public:
+    virtual ~FrameWriter() = default;
+    virtual bool write(const std::uint8_t* rgba, int index, std::string& error) = 0;
+    virtual bool finish(std::string& error) = 0;
+
+    // A writer for output; null with error when it cannot be opened.
+    static std::unique_ptr<FrameWriter> Create(const OutputPath& output, const FrameFormat& format,
+                                               std::string& error);
+};

@@ -1,0 +1,55 @@
+#include "HeadlessRenderer.h"
+
+#include "SceneRegistry.h"
+
+#include <algorithm>
+
+std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height, double fps, std::string& error)
+{
+    std::unique_ptr<EglHeadlessSurface> surface = EglHeadlessSurface::Create(width, height, error);
+    if (!surface)
+        return nullptr;
+    return std::unique_ptr<HeadlessRenderer>(new HeadlessRenderer(std::move(surface), fps));
+}
+
+HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, double fps)
+    : m_surface(std::move(surface))
+    , m_fps(fps)
+    , m_clock(&m_time)
+{
+    m_surface->makeCurrent();
+    stage::SetupGLState();
+    stage::SetupProjection(m_surface->width(), m_surface->height());
+    m_clock.Start();
+}
+
+const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& camera,
+                                                               const stage::FrameOptions& options)
+{
+    m_surface->makeCurrent();
+    stage::Draw(camera, options);
+    m_surface->readPixels(m_pixels);
+    if (options.alpha) {
+        // The alpha blend leaves colours multiplied by coverage; outputs
+        // with alpha expect them straight.
+        for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
+            const unsigned a = m_pixels[i + 3];
+            if (a == 0 || a == 255)
+                continue;
+            for (std::size_t c = 0; c < 3; ++c)
+                m_pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (m_pixels[i + c] * 255u + a / 2) / a));
+        }
+    } else {
+        for (std::size_t i = 3; i < m_pixels.size(); i += 4)
+            m_pixels[i] = 255;
+    }
+    return m_pixels;
+}
+
+void HeadlessRenderer::tick()
+{
+    ++m_frames;
+    m_time.setSeconds(static_cast<double>(m_frames) / m_fps);
+    stage::Advance(m_clock);
+    ++g_sentenceTicks;
+}

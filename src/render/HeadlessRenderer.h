@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ClockSource.h"
+#include "EglHeadlessSurface.h"
+#include "FrameClock.h"
+#include "StageFrame.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Draws the stage without a window, exactly as the window's timer would:
+// frame k is what the frame code draws after k earlier timer ticks, with
+// a clock that moves by exactly 1/fps per frame.
+class HeadlessRenderer {
+public:
+    static std::unique_ptr<HeadlessRenderer> Create(int width, int height, double fps, std::string& error);
+
+    // Draws the next frame and returns its pixels (RGBA8, top row first).
+    // With options.alpha the colours are straight (not premultiplied);
+    // without it, alpha is 255 throughout.
+    const std::vector<std::uint8_t>& drawFrame(const StageCamera& camera, const stage::FrameOptions& options);
+
+    // One timer tick after the frame: the exact clock moves on, the video
+    // players follow it, and the text's tick count rises.
+    void tick();
+
+    int width() const { return m_surface->width(); }
+    int height() const { return m_surface->height(); }
+
+private:
+    HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, double fps);
+
+    std::unique_ptr<EglHeadlessSurface> m_surface;
+    double m_fps;
+    long long m_frames = 0;
+    ManualClockSource m_time;
+    FrameClock m_clock;
+    std::vector<std::uint8_t> m_pixels;
+};

@@ -1,0 +1,89 @@
+#include "OutputPath.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+}
+
+OutputPath OutputPath::Parse(const std::string& path)
+{
+    OutputPath out;
+    out.path = path;
+    int conversions = 0;
+    std::string literal;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            literal += path[i];
+            continue;
+        }
+        if (i + 1 < path.size() && path[i + 1] == '%') {
+            literal += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool zero = false;
+        if (j < path.size() && path[j] == '0') {
+            zero = true;
+            ++j;
+        }
+        int width = 0;
+        while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j])) && width < 100)
+            width = width * 10 + (path[j++] - '0');
+        if (j >= path.size() || path[j] != 'd' || width >= 100) {
+            out.problem = "only a %d frame-number pattern (such as %04d) may follow a % sign";
+            return out;
+        }
+        if (++conversions > 1) {
+            out.problem = "the name has more than one frame-number pattern";
+            return out;
+        }
+        out.m_prefix = literal;
+        literal.clear();
+        out.m_zeroPad = zero;
+        out.m_width = width;
+        i = j;
+    }
+    const std::string extension = lowerExtension(path);
+    if (conversions == 1) {
+        out.m_suffix = literal;
+        if (extension == "png")
+            out.kind = OutputKind::PngSequence;
+        else
+            out.problem = "a numbered sequence must be of .png files";
+        return out;
+    }
+    if (extension == "png")
+        out.kind = OutputKind::LastFramePng;
+    else if (extension == "mp4" || extension == "mkv")
+        out.kind = OutputKind::H264;
+    else if (extension == "mov")
+        out.kind = OutputKind::ProRes;
+    else
+        out.problem = "the output must end in .png, .mp4, .mkv or .mov";
+    // A plain name may hold a literal "%%": the file is named with one sign.
+    out.path = literal;
+    return out;
+}
+
+std::string OutputPath::frameName(int index) const
+{
+    std::string number = std::to_string(index);
+    if (static_cast<int>(number.size()) < m_width)
+        number.insert(0, static_cast<std::size_t>(m_width) - number.size(), m_zeroPad ? '0' : ' ');
+    return m_prefix + number + m_suffix;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "StageCamera.h"
+
+#include <string>
+
+// Loads a scene description (JSON) into the scene registry and a camera,
+// the way the menus and dialogs would have built it. Every key is
+// optional; a missing one keeps the model's default.
+class SceneFile {
+public:
+    // path names the file in messages and anchors its relative paths;
+    // "-" means the text came from standard input. On failure, error is
+    // one line naming the file, the key and the problem.
+    static bool Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error);
+
+    // Reads path (or standard input for "-") and loads it.
+    static bool LoadFile(const std::string& path, StageCamera& camera, std::string& error);
+};

@@ -1,0 +1,206 @@
+#include "CMainFrame.h"
+#include "CVelmoraApp.h"
+#include "CVelmoraDoc.h"
+#include "CVelmoraView.h"
+#include "RecordingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+namespace {
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = m_app.mainFrame();
+        // The window's own services give way to ones that record.
+        m_services = std::make_unique<RecordingServices>();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+        // Keys reach the window's shortcuts only once it is active.
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame));
+    }
+    void TearDown() override { m_services.reset(); }
+
+    void trigger(const char* idName)
+    {
+        QAction* command = m_frame->action(idName);
+        ASSERT_NE(command, nullptr) << idName;
+        command->trigger();
+    }
+
+    CVelmoraApp m_app;
+    CMainFrame* m_frame = nullptr;
+    std::unique_ptr<RecordingServices> m_services;
+};
+
+std::vector<std::string> itemsOf(QMenu* menu)
+{
+    std::vector<std::string> items;
+    for (QAction* item : menu->actions()) {
+        if (!item->isVisible())
+            continue;
+        std::string text = item->isSeparator() ? "-" : item->text().toStdString();
+        if (!item->shortcut().isEmpty())
+            text += "\t" + item->shortcut().toString().toStdString();
+        items.push_back(text);
+    }
+    return items;
+}
+
+TEST_F(MainFrame, OpensUntitledAtTheOriginWithTheStageView)
+{
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled - velmora");
+    EXPECT_EQ(m_frame->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(m_frame->frameGeometry().size(), QSize(720, 720));
+    EXPECT_NE(m_frame->view(), nullptr);
+    EXPECT_EQ(m_frame->centralWidget(), m_frame->view());
+}
+
+TEST_F(MainFrame, MenusInOrderWithTheirItems)
+{
+    std::vector<std::string> titles;
+    for (QAction* popup : m_frame->menuBar()->actions())
+        titles.push_back(popup->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "logo", "text file", "background", "&Help"}));
+
+    const auto menu = [&](int i) { return m_frame->menuBar()->actions()[i]->menu(); };
+    EXPECT_EQ(itemsOf(menu(0)), (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
+                                                         "Save &As...", "-", "Recent File", "-", "E&xit"}));
+    EXPECT_EQ(itemsOf(menu(1)),
+              (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+    EXPECT_EQ(itemsOf(menu(2)), std::vector<std::string>{"&Status Bar"});
+    EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"createLogo", "editLogo", "spin control"}));
+    EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"load text file", "edit text output"}));
+    EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"load avi file"});
+    EXPECT_EQ(itemsOf(menu(6)), std::vector<std::string>{"&About velmora..."});
+
+    EXPECT_FALSE(m_frame->action("ID_FILE_MRU_FILE1")->isEnabled());
+    for (const char* id : {"ID_EDIT_UNDO", "ID_EDIT_CUT", "ID_EDIT_COPY", "ID_EDIT_PASTE"})
+        EXPECT_FALSE(m_frame->action(id)->isEnabled()) << id;
+    for (const char* id : {"ID_LOGO_CREATE", "ID_LOGO_EDIT", "ID_LOGO_SPIN", "ID_TEXT_LOAD", "ID_TEXT_EDIT",
+                           "ID_BACKGROUND_LOAD_AVI", "ID_APP_ABOUT", "ID_APP_EXIT"})
+        EXPECT_TRUE(m_frame->action(id)->isEnabled()) << id;
+}
+
+TEST_F(MainFrame, EmptySceneCommandsAnswerThroughMenusAndKeys)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* text;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"editLogo", [&] { trigger("ID_LOGO_EDIT"); }, "No logo created yet", "Logo"},
+        {"spin control", [&] { trigger("ID_LOGO_SPIN"); }, "No logo created yet", "Logo"},
+        {"edit text output", [&] { trigger("ID_TEXT_EDIT"); }, "No text created yet", "Text"},
+        {"key S", [&] { QTest::keyClick(m_frame->view(), Qt::Key_S); }, "No logo created yet", "Logo"},
+        {"key E", [&] { QTest::keyClick(m_frame->view(), Qt::Key_E); }, "No logo created yet", "Logo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_services->messages.clear();
+        c.act();
+        ASSERT_EQ(m_services->messages.size(), 1u);
+        EXPECT_EQ(m_services->messages[0].text, c.text);
+        EXPECT_EQ(m_services->messages[0].caption, c.caption);
+    }
+}
+
+TEST_F(MainFrame, LoadAviAsksWithItsFilterThenShowsThePath)
+{
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    ASSERT_EQ(m_services->fileRequests.size(), 1u);
+    EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "avi");
+    EXPECT_EQ(m_services->fileRequests[0].initialName, "*.avi");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Avi files (*.avi)|*.avi|All files (*.*)|*.*||");
+    EXPECT_TRUE(m_services->messages.empty()) << "cancel shows nothing";
+
+    m_services->fileAnswers.push_back(std::string("/clips/night drive.avi"));
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    ASSERT_GE(m_services->messages.size(), 1u);
+    EXPECT_EQ(m_services->messages[0].text, "/clips/night drive.avi");
+    EXPECT_EQ(m_services->messages[0].caption, "velmora");
+}
+
+TEST_F(MainFrame, StatusBarPanesAndItsToggle)
+{
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Ready");
+    for (const char* pane : {"CAP", "NUM", "SCRL"})
+        EXPECT_NE(m_frame->statusBar()->findChild<QLabel*>(QString::fromLatin1(pane)), nullptr) << pane;
+    QAction* toggle = m_frame->action("ID_VIEW_STATUS_BAR");
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(m_frame->statusBar()->isVisible());
+    toggle->trigger();
+    EXPECT_TRUE(m_frame->statusBar()->isVisible());
+}
+
+TEST_F(MainFrame, AboutBoxShowsTheVersion)
+{
+    std::string title, version;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        title = about->windowTitle().toStdString();
+        if (auto* line = about->findChild<QLabel*>(QStringLiteral("version")))
+            version = line->text().toStdString();
+        about->accept();
+    });
+    trigger("ID_APP_ABOUT");
+    EXPECT_EQ(title, "About velmora");
+    EXPECT_EQ(version, "velmora Version 1.0");
+}
+
+TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
+{
+    QTemporaryDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(dir.filePath(QStringLiteral("doc%1.vel").arg(i)).toStdString());
+        std::ofstream(paths.back()) << "anything";
+    }
+    for (const std::string& path : paths) {
+        m_services->fileAnswers.push_back(path);
+        trigger("ID_FILE_OPEN");
+    }
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "doc4.vel - velmora");
+    // Four entries, newest first; the oldest fell off.
+    for (int i = 1; i <= 4; ++i) {
+        QAction* entry = m_frame->action(QStringLiteral("ID_FILE_MRU_FILE%1").arg(i).toLatin1().constData());
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_EQ(entry->text().toStdString(), "&" + std::to_string(i) + " " + paths[5 - i]);
+    }
+    trigger("ID_FILE_NEW");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled - velmora");
+
+    // The list outlives the window.
+    CVelmoraApp second;
+    ASSERT_TRUE(second.InitInstance());
+    ASSERT_NE(second.mainFrame()->action("ID_FILE_MRU_FILE1"), nullptr);
+    EXPECT_EQ(second.mainFrame()->action("ID_FILE_MRU_FILE1")->text().toStdString(), "&1 " + paths[4]);
+}
+
+TEST_F(MainFrame, ExitClosesTheWindow)
+{
+    trigger("ID_APP_EXIT");
+    EXPECT_FALSE(m_frame->isVisible());
+}
+
+}

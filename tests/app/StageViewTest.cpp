@@ -1,0 +1,140 @@
+#include "CVelmoraView.h"
+#include "Pixels.h"
+#include "SceneRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+class StageView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSceneRegistry();
+        m_view.resize(720, 576);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+        // Let the first frames through so the context exists.
+        QTest::qWait(50);
+        ASSERT_TRUE(m_view.glReady());
+    }
+    void TearDown() override { ResetSceneRegistry(); }
+
+    Image grab()
+    {
+        const QImage frame = m_view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+        Image image;
+        image.width = frame.width();
+        image.height = frame.height();
+        image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+        for (int y = 0; y < image.height; ++y)
+            std::copy_n(frame.constScanLine(y), image.width * 4, image.rgba.data() + std::size_t(y) * image.width * 4);
+        return image;
+    }
+
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+    {
+        QMouseEvent event(type, QPointF(at), m_view.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&m_view, &event);
+    }
+    void press(Qt::MouseButton button, QPoint at, Qt::MouseButtons held)
+    {
+        mouse(QEvent::MouseButtonPress, button, held, at);
+    }
+    void release(Qt::MouseButton button, QPoint at, Qt::MouseButtons held)
+    {
+        mouse(QEvent::MouseButtonRelease, button, held, at);
+    }
+    void move(QPoint at, Qt::MouseButtons held = Qt::NoButton) { mouse(QEvent::MouseMove, Qt::NoButton, held, at); }
+
+    CVelmoraView m_view;
+};
+
+TEST_F(StageView, TimerTickCountsButRepaintDoesNot)
+{
+    m_view.stopTimer();
+    const int before = g_sentenceTicks;
+    m_view.OnTimer();
+    m_view.OnTimer();
+    EXPECT_EQ(g_sentenceTicks, before + 2);
+    m_view.repaint();
+    m_view.update();
+    QTest::qWait(20);
+    EXPECT_EQ(g_sentenceTicks, before + 2);
+}
+
+TEST_F(StageView, DrawsTheStageThroughTheCamera)
+{
+    m_view.m_panX = 50;
+    m_view.m_rotY = 15;
+    const Image image = grab();
+    ASSERT_EQ(image.width, 720);
+    const StageCamera camera = m_view.camera();
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, 15));
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 576, 720, 0, 15));
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 0, 15));
+    const PixelPoint unmoved = ProjectStagePoint(0, 288, 0, StageCamera(), 720, 576);
+    EXPECT_EQ(image.brightestNear(unmoved.x, unmoved.y, 1), 0);
+}
+
+TEST_F(StageView, TallViewKeepsTheAspect)
+{
+    m_view.resize(300, 600);
+    QTest::qWait(50);
+    const Image image = grab();
+    ASSERT_EQ(image.width, 300);
+    ASSERT_EQ(image.height, 600);
+    EXPECT_TRUE(SegmentIsDrawn(image, m_view.camera(), 0, 0, 720, 576, 15));
+    EXPECT_TRUE(SegmentIsDrawn(image, m_view.camera(), 0, 576, 720, 0, 15));
+}
+
+TEST_F(StageView, MouseMovesTheCameraAsTheTableSays)
+{
+    // Left drag rotates: x by half of dy, y by half of dx.
+    press(Qt::LeftButton, {100, 100}, Qt::LeftButton);
+    EXPECT_TRUE(m_view.m_leftDown);
+    move({110, 130}, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(m_view.m_rotX, 0.001f + 15);
+    EXPECT_FLOAT_EQ(m_view.m_rotY, 0.001f + 5);
+
+    // The second button switches to zoom, by horizontal movement only.
+    press(Qt::RightButton, {110, 130}, Qt::LeftButton | Qt::RightButton);
+    move({150, 10}, Qt::LeftButton | Qt::RightButton);
+    EXPECT_FLOAT_EQ(m_view.m_zoom, 20);
+    EXPECT_FLOAT_EQ(m_view.m_rotX, 0.001f + 15);
+
+    // Right drag alone pans; dragging up moves the stage up.
+    release(Qt::LeftButton, {150, 10}, Qt::RightButton);
+    EXPECT_FALSE(m_view.m_leftDown);
+    move({170, 0}, Qt::RightButton);
+    EXPECT_FLOAT_EQ(m_view.m_panX, 10);
+    EXPECT_FLOAT_EQ(m_view.m_panY, 5);
+    release(Qt::RightButton, {170, 0}, Qt::NoButton);
+    EXPECT_FALSE(m_view.m_rightDown);
+
+    // Moving with no button changes nothing but the last position.
+    move({400, 400});
+    EXPECT_EQ(m_view.m_lastMouse, QPoint(400, 400));
+    EXPECT_FLOAT_EQ(m_view.m_panX, 10);
+    EXPECT_FLOAT_EQ(m_view.m_zoom, 20);
+    EXPECT_FLOAT_EQ(m_view.m_rotY, 0.001f + 5);
+}
+
+TEST_F(StageView, ButtonReleasedOutsideStaysDown)
+{
+    press(Qt::RightButton, {100, 100}, Qt::RightButton);
+    release(Qt::RightButton, {900, 100}, Qt::NoButton);
+    EXPECT_TRUE(m_view.m_rightDown);
+    // The next move over the view still pans, from the last position seen.
+    move({110, 100});
+    EXPECT_FLOAT_EQ(m_view.m_panX, 5);
+    release(Qt::RightButton, {110, 100}, Qt::NoButton);
+    EXPECT_FALSE(m_view.m_rightDown);
+}
+
+}

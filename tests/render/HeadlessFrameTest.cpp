@@ -1,0 +1,174 @@
+#include "HeadlessRenderer.h"
+#include "Pixels.h"
+#include "SceneRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A smoothed one-pixel line of grey 0.2 may split over two pixels.
+constexpr int kOutline = 15;
+
+Image draw(HeadlessRenderer& renderer, const StageCamera& camera, stage::FrameOptions options = {})
+{
+    Image image;
+    image.width = renderer.width();
+    image.height = renderer.height();
+    image.rgba = renderer.drawFrame(camera, options);
+    return image;
+}
+
+std::unique_ptr<HeadlessRenderer> makeRenderer(int width = 720, int height = 576)
+{
+    std::string error;
+    auto renderer = HeadlessRenderer::Create(width, height, 25, error);
+    EXPECT_TRUE(renderer) << error;
+    return renderer;
+}
+
+// The four edges and two diagonals of the stage, in stage units.
+const double kGuides[][4] = {
+    {0, 0, 720, 0}, {720, 0, 720, 576}, {720, 576, 0, 576}, {0, 576, 0, 0}, {0, 0, 720, 576}, {0, 576, 720, 0},
+};
+
+void expectGuidesAt(const Image& image, const StageCamera& camera)
+{
+    for (const auto& g : kGuides)
+        EXPECT_TRUE(SegmentIsDrawn(image, camera, g[0], g[1], g[2], g[3], kOutline))
+            << "guide (" << g[0] << "," << g[1] << ")-(" << g[2] << "," << g[3] << ")";
+}
+
+TEST(HeadlessFrame, DefaultCameraDrawsOutlineAndDiagonalsWhereTheProjectionPutsThem)
+{
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    const StageCamera camera;
+    const Image image = draw(*renderer, camera);
+    expectGuidesAt(image, camera);
+
+    // The outline is darker grey than the diagonals, and the rest is black.
+    const PixelPoint bottom = ProjectStagePoint(200, 0, 0, camera, 720, 576);
+    const int edge = image.brightestNear(bottom.x, bottom.y);
+    const PixelPoint diagonal = ProjectStagePoint(180, 144, 0, camera, 720, 576);
+    const int cross = image.brightestNear(diagonal.x, diagonal.y);
+    EXPECT_GT(cross, edge);
+    EXPECT_LE(edge, 52);
+    EXPECT_LE(cross, 77);
+    const PixelPoint empty = ProjectStagePoint(360, 100, 0, camera, 720, 576);
+    EXPECT_EQ(image.brightestNear(empty.x, empty.y, 4), 0);
+    // Seen from 700 units away with a 55 degree field, the stage leaves a
+    // black margin all round.
+    EXPECT_EQ(image.brightestNear(5, 5, 4), 0);
+    EXPECT_EQ(image.brightestNear(714, 570, 4), 0);
+}
+
+TEST(HeadlessFrame, CameraMovesTheStage)
+{
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    struct Case {
+        const char* name;
+        StageCamera camera;
+    };
+    StageCamera pan;
+    pan.m_panX = 60;
+    pan.m_panY = -40;
+    StageCamera rotate;
+    rotate.m_rotX = 8;
+    rotate.m_rotY = -10;
+    StageCamera zoom;
+    zoom.m_zoom = 60;
+    for (const Case& c : {Case{"pan", pan}, Case{"rotate", rotate}, Case{"zoom", zoom}}) {
+        SCOPED_TRACE(c.name);
+        const Image image = draw(*renderer, c.camera);
+        expectGuidesAt(image, c.camera);
+        // Where the default camera shows the left edge is now empty.
+        const PixelPoint before = ProjectStagePoint(0, 288, 0, StageCamera(), 720, 576);
+        const PixelPoint after = ProjectStagePoint(0, 288, 0, c.camera, 720, 576);
+        ASSERT_GT(std::abs(before.x - after.x), 6);
+        EXPECT_EQ(image.brightestNear(before.x, before.y, 1), 0);
+    }
+}
+
+TEST(HeadlessFrame, TallClientAreaKeepsTheStageUndistorted)
+{
+    auto renderer = makeRenderer(300, 600);
+    ASSERT_TRUE(renderer);
+    const StageCamera camera;
+    const Image image = draw(*renderer, camera);
+    // Aspect 0.5: the projection squeezes x by half the height's scale.
+    const PixelPoint left = ProjectStagePoint(0, 288, 0, camera, 300, 600);
+    const PixelPoint right = ProjectStagePoint(720, 288, 0, camera, 300, 600);
+    const PixelPoint top = ProjectStagePoint(360, 576, 0, camera, 300, 600);
+    const PixelPoint bottom = ProjectStagePoint(360, 0, 0, camera, 300, 600);
+    EXPECT_NEAR((right.x - left.x) / (bottom.y - top.y), 720.0 / 576.0, 0.01);
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 0, 576, kOutline) || left.x < 0);
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, kOutline));
+}
+
+TEST(HeadlessFrame, NoGuidesLeavesTheFrameEmpty)
+{
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    stage::FrameOptions options;
+    options.guides = false;
+    const Image image = draw(*renderer, StageCamera(), options);
+    EXPECT_EQ(image.countBrighterThan(0), 0);
+}
+
+TEST(HeadlessFrame, AlphaKeepsCoverageAndLeavesTheRestTransparent)
+{
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    stage::FrameOptions options;
+    options.alpha = true;
+    const StageCamera camera;
+    const Image image = draw(*renderer, camera, options);
+    EXPECT_EQ(image.at(5, 5)[3], 0);
+    // On the line the alpha is its coverage and the colour is the line's
+    // own grey, not darkened by the coverage.
+    const PixelPoint p = ProjectStagePoint(180, 144, 0, camera, 720, 576);
+    int alpha = 0;
+    int grey = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const std::uint8_t* px = image.at(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy);
+            if (px[3] > alpha) {
+                alpha = px[3];
+                grey = px[0];
+            }
+        }
+    EXPECT_GT(alpha, 100);
+    EXPECT_NEAR(grey, 77, 4);
+
+    const Image opaque = draw(*renderer, camera);
+    EXPECT_EQ(opaque.at(5, 5)[3], 255);
+}
+
+TEST(HeadlessFrame, TickCountsOnePerFrame)
+{
+    ResetSceneRegistry();
+    auto renderer = makeRenderer(64, 64);
+    ASSERT_TRUE(renderer);
+    for (int k = 0; k < 3; ++k) {
+        renderer->drawFrame(StageCamera(), {});
+        renderer->tick();
+    }
+    EXPECT_EQ(g_sentenceTicks, 3);
+    ResetSceneRegistry();
+}
+
+TEST(HeadlessFrame, SameSceneGivesSamePixels)
+{
+    auto first = makeRenderer();
+    ASSERT_TRUE(first);
+    StageCamera camera;
+    camera.m_rotY = 33;
+    const auto a = first->drawFrame(camera, {});
+    first.reset();
+    auto second = makeRenderer();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->drawFrame(camera, {}), a);
+}
+
+}

@@ -1,0 +1,46 @@
+#include "OutputPath.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OutputPath, KindFromNameAndPattern)
+{
+    struct Case {
+        const char* path;
+        OutputKind kind;
+    };
+    const Case cases[] = {
+        {"last.png", OutputKind::LastFramePng},
+        {"dir.v2/LAST.PNG", OutputKind::LastFramePng},
+        {"frames/f%04d.png", OutputKind::PngSequence},
+        {"frames/f%d.png", OutputKind::PngSequence},
+        {"out.mp4", OutputKind::H264},
+        {"out.mkv", OutputKind::H264},
+        {"out.mov", OutputKind::ProRes},
+        {"out.avi", OutputKind::Unknown},
+        {"noextension", OutputKind::Unknown},
+        {"dir.png/out", OutputKind::Unknown},
+        {"f%04d.mp4", OutputKind::Unknown},
+        {"f%s.png", OutputKind::Unknown},
+        {"f%n.png", OutputKind::Unknown},
+        {"f%d%d.png", OutputKind::Unknown},
+        {"f%x.png", OutputKind::Unknown},
+        {"trail%.png", OutputKind::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputPath::Parse(c.path).kind, c.kind) << c.path;
+}
+
+TEST(OutputPath, FrameNamesExpandOnlyTheNumber)
+{
+    const OutputPath zero = OutputPath::Parse("out/100%%_f%04d.png");
+    ASSERT_EQ(zero.kind, OutputKind::PngSequence);
+    EXPECT_EQ(zero.frameName(0), "out/100%_f0000.png");
+    EXPECT_EQ(zero.frameName(123456), "out/100%_f123456.png");
+    EXPECT_EQ(OutputPath::Parse("f%3d.png").frameName(7), "f  7.png");
+    EXPECT_EQ(OutputPath::Parse("f%d.png").frameName(12), "f12.png");
+    EXPECT_EQ(OutputPath::Parse("50%%.png").path, "50%.png");
+}
+
+}

@@ -1,0 +1,83 @@
+#include "Pixels.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+int Image::brightestNear(double cx, double cy, int radius) const
+{
+    int best = 0;
+    const int x0 = static_cast<int>(std::lround(cx));
+    const int y0 = static_cast<int>(std::lround(cy));
+    for (int y = y0 - radius; y <= y0 + radius; ++y) {
+        for (int x = x0 - radius; x <= x0 + radius; ++x) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                continue;
+            const std::uint8_t* p = at(x, y);
+            best = std::max({best, int(p[0]), int(p[1]), int(p[2])});
+        }
+    }
+    return best;
+}
+
+int Image::countBrighterThan(int threshold) const
+{
+    int count = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        count += std::max({rgba[i], rgba[i + 1], rgba[i + 2]}) > threshold;
+    return count;
+}
+
+PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height)
+{
+    const double pi = 3.14159265358979323846;
+    // Model-view: translate, then rotate about x, then about y (applied to
+    // the point in the reverse order).
+    const double ry = camera.m_rotY * pi / 180, rx = camera.m_rotX * pi / 180;
+    const double x1 = x * std::cos(ry) + z * std::sin(ry);
+    const double z1 = -x * std::sin(ry) + z * std::cos(ry);
+    const double y2 = y * std::cos(rx) - z1 * std::sin(rx);
+    const double z2 = y * std::sin(rx) + z1 * std::cos(rx);
+    const double mx = x1 + camera.m_panX, my = y2 + camera.m_panY - 0.5, mz = z2 + camera.m_zoom - 20;
+    // Look-at from (360, 288, 700) towards -z with y up is a translation.
+    const double vx = mx - 360, vy = my - 288, vz = mz - 700;
+    const double f = 1 / std::tan(55.0 / 2 * pi / 180);
+    const double aspect = static_cast<double>(width) / height;
+    const double ndcX = (f / aspect * vx) / -vz;
+    const double ndcY = (f * vy) / -vz;
+    return {(ndcX + 1) / 2 * width, height - (ndcY + 1) / 2 * height};
+}
+
+bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, double y0, double x1, double y1,
+                    int threshold)
+{
+    int inside = 0;
+    for (int i = 1; i < 40; ++i) {
+        const double t = i / 40.0;
+        const PixelPoint p =
+            ProjectStagePoint(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 0, camera, image.width, image.height);
+        if (p.x < 2 || p.y < 2 || p.x > image.width - 3 || p.y > image.height - 3)
+            continue;
+        ++inside;
+        if (image.brightestNear(p.x, p.y, 1) <= threshold)
+            return false;
+    }
+    return inside >= 10;
+}
+
+Image ReadPng(const std::string& path)
+{
+    QImage loaded(QString::fromStdString(path));
+    Image image;
+    if (loaded.isNull())
+        return image;
+    loaded = loaded.convertToFormat(QImage::Format_RGBA8888);
+    image.width = loaded.width();
+    image.height = loaded.height();
+    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(loaded.constScanLine(y), image.width * 4, image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4);
+    return image;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "StageCamera.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An RGBA8 image, top row first, as frames are read back.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    const std::uint8_t* at(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+    // Brightest red, green or blue value within radius pixels of (x, y).
+    int brightestNear(double x, double y, int radius = 2) const;
+    // Number of pixels whose brightest channel exceeds threshold.
+    int countBrighterThan(int threshold) const;
+};
+
+// Where a stage point lands in a frame of width by height pixels seen
+// through camera: the projection, look-at and camera transform of the
+// frame code, worked out independently in double precision. y counts
+// from the top row.
+struct PixelPoint {
+    double x;
+    double y;
+};
+PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height);
+
+// True when every point sampled along the projected segment that falls
+// inside the image has a pixel brighter than threshold close by, and at
+// least a quarter of them fall inside.
+bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, double y0, double x1, double y1,
+                    int threshold);
+
+Image ReadPng(const std::string& path);

@@ -1,0 +1,24 @@
+#include "RecordingServices.h"
+
+#include "FontFamilies.h"
+
+void RecordingServices::messageBox(const std::string& text, const std::string& caption)
+{
+    messages.push_back({text, caption});
+}
+
+std::optional<std::string> RecordingServices::openFile(const std::string& defaultExtension,
+                                                       const std::string& initialName, const std::string& filter)
+{
+    fileRequests.push_back({defaultExtension, initialName, filter});
+    if (fileAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+std::vector<std::string> RecordingServices::fontFamilies()
+{
+    return TrueTypeFontFamilies();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Services.h"
+
+#include <deque>
+
+// Services that answer without a person: every message box is recorded,
+// and the file dialog returns the queued answers (nothing = Cancel).
+class RecordingServices : public Services {
+public:
+    struct Message {
+        std::string text;
+        std::string caption;
+    };
+    struct FileRequest {
+        std::string defaultExtension;
+        std::string initialName;
+        std::string filter;
+    };
+
+    RecordingServices() { SetCurrentServices(this); }
+    ~RecordingServices() override { SetCurrentServices(nullptr); }
+
+    void messageBox(const std::string& text, const std::string& caption) override;
+    std::optional<std::string> openFile(const std::string& defaultExtension, const std::string& initialName,
+                                        const std::string& filter) override;
+    std::vector<std::string> fontFamilies() override;
+
+    std::vector<Message> messages;
+    std::vector<FileRequest> fileRequests;
+    std::deque<std::optional<std::string>> fileAnswers;
+};
