@@ -7,7 +7,6 @@
 #include "Services.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
@@ -293,10 +292,9 @@ void CMainFrame::OnFileSave()
 
 void CMainFrame::OnFileSaveAs()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
-                                                      QString::fromStdString(m_document->GetTitle()));
-    if (!path.isEmpty())
-        saveDocument(path);
+    const std::optional<std::string> path = CurrentServices().saveFile(m_document->GetTitle());
+    if (path)
+        saveDocument(QString::fromStdString(*path));
 }
 
 void CMainFrame::OnFileMru(int index)

@@ -17,6 +17,11 @@ std::optional<std::string> ConsoleServices::openFile(const std::string&, const s
     return std::nullopt;
 }
 
+std::optional<std::string> ConsoleServices::saveFile(const std::string&)
+{
+    return std::nullopt;
+}
+
 std::vector<std::string> ConsoleServices::fontFamilies()
 {
     return TrueTypeFontFamilies();

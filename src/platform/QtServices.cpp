@@ -30,6 +30,14 @@ std::optional<std::string> QtServices::openFile(const std::string& defaultExtens
     return dialog.selectedFiles().first().toStdString();
 }
 
+std::optional<std::string> QtServices::saveFile(const std::string& initialName)
+{
+    const QString path = QFileDialog::getSaveFileName(m_owner, QStringLiteral("Save As"), QString::fromStdString(initialName));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
 std::vector<std::string> QtServices::fontFamilies()
 {
     return TrueTypeFontFamilies();

@@ -15,6 +15,7 @@ public:
     void messageBox(const std::string& text, const std::string& caption) override;
     std::optional<std::string> openFile(const std::string& defaultExtension, const std::string& initialName,
                                         const std::string& filter) override;
+    std::optional<std::string> saveFile(const std::string& initialName) override;
     std::vector<std::string> fontFamilies() override;
 
 private:

@@ -22,6 +22,10 @@ public:
                                                 const std::string& initialName,
                                                 const std::string& filter) = 0;
 
+    // A file-save dialog, asking before it replaces a file; returns the
+    // chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> saveFile(const std::string& initialName) = 0;
+
     // Family names of the installed TrueType fonts, each once.
     virtual std::vector<std::string> fontFamilies() = 0;
 };

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -195,6 +196,28 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     ASSERT_TRUE(second.InitInstance());
     ASSERT_NE(second.mainFrame()->action("ID_FILE_MRU_FILE1"), nullptr);
     EXPECT_EQ(second.mainFrame()->action("ID_FILE_MRU_FILE1")->text().toStdString(), "&1 " + paths[4]);
+}
+
+TEST_F(MainFrame, SaveWritesAnEmptyFileUnderTheChosenName)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("title.vel")).toStdString();
+    trigger("ID_FILE_SAVE");
+    ASSERT_EQ(m_services->fileRequests.size(), 1u) << "an untitled document asks for a name";
+    EXPECT_EQ(m_services->fileRequests[0].initialName, "Untitled");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "cancel writes nothing";
+
+    m_services->fileAnswers.push_back(path);
+    trigger("ID_FILE_SAVE_AS");
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.vel - velmora");
+
+    // Once named, Save writes again without asking.
+    std::ofstream(path) << "stale";
+    trigger("ID_FILE_SAVE");
+    EXPECT_EQ(m_services->fileRequests.size(), 2u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
 }
 
 TEST_F(MainFrame, ExitClosesTheWindow)

@@ -18,6 +18,16 @@ std::optional<std::string> RecordingServices::openFile(const std::string& defaul
     return answer;
 }
 
+std::optional<std::string> RecordingServices::saveFile(const std::string& initialName)
+{
+    fileRequests.push_back({"", initialName, ""});
+    if (fileAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
 std::vector<std::string> RecordingServices::fontFamilies()
 {
     return TrueTypeFontFamilies();

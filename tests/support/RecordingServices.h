@@ -5,7 +5,7 @@
 #include <deque>
 
 // Services that answer without a person: every message box is recorded,
-// and the file dialog returns the queued answers (nothing = Cancel).
+// and the file dialogs return the queued answers (nothing = Cancel).
 class RecordingServices : public Services {
 public:
     struct Message {
@@ -24,6 +24,7 @@ public:
     void messageBox(const std::string& text, const std::string& caption) override;
     std::optional<std::string> openFile(const std::string& defaultExtension, const std::string& initialName,
                                         const std::string& filter) override;
+    std::optional<std::string> saveFile(const std::string& initialName) override;
     std::vector<std::string> fontFamilies() override;
 
     std::vector<Message> messages;
