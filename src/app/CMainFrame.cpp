@@ -11,11 +11,25 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
 const char* const kLogoMissing = "No logo created yet";
 const char* const kTextMissing = "No text created yet";
+const char* const kNoOpenGL = "No OpenGL context could be created, so the stage cannot be drawn. "
+                              "Check the graphics drivers (Mesa) and the display.";
+
+// Stands where the stage would be when there is no OpenGL.
+QWidget* noStage()
+{
+    auto* label = new QLabel(QStringLiteral("The stage needs OpenGL, which this display does not offer."));
+    label->setObjectName(QStringLiteral("noStage"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setStyleSheet(QStringLiteral("background: black; color: grey;"));
+    return label;
+}
 
 QLabel* indicator(const char* text)
 {
@@ -33,14 +47,20 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     , m_recentFiles(kRecentFileCount)
 {
     setObjectName(QStringLiteral("IDR_MAINFRAME"));
-    m_view = new CVelmoraView(this);
-    setCentralWidget(m_view);
+    if (CVelmoraView::OpenGLAvailable()) {
+        m_view = new CVelmoraView(this);
+        setCentralWidget(m_view);
+    } else {
+        setCentralWidget(noStage());
+        // Told once the window is up, so the message has a window to sit on.
+        QTimer::singleShot(0, this, [] { CurrentServices().messageBox(kNoOpenGL, kAppTitle); });
+    }
     createMenus();
     createStatusBar();
     m_recentFiles.ReadList();
     updateRecentFiles();
     UpdateTitle();
-    m_view->setFocus();
+    centralWidget()->setFocus();
 }
 
 CMainFrame::~CMainFrame() = default;

@@ -21,6 +21,7 @@ public:
     explicit CMainFrame(CVelmoraDoc* document);
     ~CMainFrame() override;
 
+    // The stage view; null when the display offers no OpenGL.
     CVelmoraView* view() const { return m_view; }
     // The menu action of a command, found by its id's name ("ID_LOGO_EDIT").
     QAction* action(const char* idName) const;

@@ -1,8 +1,6 @@
 #include "CVelmoraView.h"
 
 #include "SceneRegistry.h"
-#include "Resource.h"
-#include "Services.h"
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -68,24 +66,11 @@ void CVelmoraView::initializeGL()
     m_clock.Start();
 }
 
-void CVelmoraView::showEvent(QShowEvent* event)
+bool CVelmoraView::OpenGLAvailable()
 {
-    QOpenGLWidget::showEvent(event);
-    // The context is made when the widget is first shown; look once the
-    // event loop has had its turn.
-    if (!m_glChecked)
-        QTimer::singleShot(0, this, &CVelmoraView::reportMissingContext);
-}
-
-void CVelmoraView::reportMissingContext()
-{
-    if (m_glChecked)
-        return;
-    m_glChecked = true;
-    if (!m_glReady && !(context() && context()->isValid()))
-        CurrentServices().messageBox("No OpenGL context could be created, so the stage cannot be drawn. "
-                                     "Check the graphics drivers (Mesa) and the display.",
-                                     kAppTitle);
+    QOpenGLContext probe;
+    probe.setFormat(stageFormat());
+    return probe.create() && probe.isValid();
 }
 
 void CVelmoraView::resizeGL(int width, int height)

@@ -26,6 +26,11 @@ public:
     // Whether a working OpenGL context was had; without one nothing is drawn.
     bool glReady() const { return m_glReady; }
 
+    // Whether this display can give the view an OpenGL context at all. The
+    // window asks before it makes a view: Qt cannot show a window holding
+    // an OpenGL widget whose context failed.
+    static bool OpenGLAvailable();
+
     StageCamera camera() const;
 
     // Stops the frame timer, so that frames come only from repaints.
@@ -44,17 +49,13 @@ protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void reportMissingContext();
-
     QTimer m_timer;
     SteadyClockSource m_time;
     FrameClock m_clock;
     bool m_glReady = false;
-    bool m_glChecked = false;
 };

@@ -1,0 +1,51 @@
+#include "CMainFrame.h"
+#include "CVelmoraApp.h"
+#include "RecordingServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+// With no OpenGL the window still opens, says once why the stage is
+// missing, and its commands go on working.
+TEST(NoOpenGL, WindowOpensWithOneMessageAndWorkingCommands)
+{
+    CVelmoraApp app;
+    ASSERT_TRUE(app.InitInstance());
+    RecordingServices services;
+    CMainFrame* frame = app.mainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTest::qWait(300);
+
+    EXPECT_EQ(frame->view(), nullptr);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_NE(services.messages[0].text.find("No OpenGL context could be created"), std::string::npos);
+
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame->centralWidget(), Qt::Key_E);
+    ASSERT_EQ(services.messages.size(), 2u);
+    EXPECT_EQ(services.messages[1].text, "No logo created yet");
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    // Qt's X11 integration without GLX or EGL: no OpenGL context can be made.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
