@@ -1,0 +1,7 @@
+#include "OsVersion.h"
+
+bool QueryOsVersion(OsVersion& version)
+{
+    version = OsVersion{};
+    return true;
+}

@@ -1,0 +1,224 @@
+#include "GetFontFile.h"
+
+#include "TestRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<FontRegistryValue> kSampleFirst = {{"Sample (TrueType)", "sample.ttf"},
+                                                     {"Sample Bold (TrueType)", "sampleb.ttf"}};
+const std::vector<FontRegistryValue> kBoldFirst = {{"Sample Bold (TrueType)", "sampleb.ttf"},
+                                                   {"Sample (TrueType)", "sample.ttf"}};
+
+struct LookupCase {
+    const char* label;
+    std::vector<FontRegistryValue> values;
+    const char* face;
+    bool found;
+    const char* displayName;  // "unchanged" when nothing is found
+    const char* fontFile;
+};
+
+std::ostream& operator<<(std::ostream& os, const LookupCase& c)
+{
+    return os << c.label;
+}
+
+class LookupTest : public WithTestRegistry, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupTest, FirstValueWhoseNameBeginsWithTheFaceWins)
+{
+    const LookupCase& c = GetParam();
+    setFontsKey(c.values);
+    std::string displayName = "unchanged";
+    std::string fontFile = "stale.ttf";
+
+    EXPECT_EQ(GetFontFile(c.face, displayName, fontFile), c.found);
+    EXPECT_EQ(displayName, c.displayName);
+    EXPECT_EQ(fontFile, c.fontFile);
+    EXPECT_EQ(registry.openKeys, 0);
+}
+
+const std::string k258(258, 'x');
+const std::string k259(259, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    PrefixAndOrder, LookupTest,
+    ::testing::Values(
+        LookupCase{"regular_first", kSampleFirst, "Sample", true, "Sample (TrueType)", "sample.ttf"},
+        LookupCase{"bold_by_name", kSampleFirst, "sample bold", true, "Sample Bold (TrueType)", "sampleb.ttf"},
+        LookupCase{"bold_any_case", kSampleFirst, "SaMPLE BOLD", true, "Sample Bold (TrueType)", "sampleb.ttf"},
+        LookupCase{"longer_face_listed_first", kBoldFirst, "Sample", true, "Sample Bold (TrueType)", "sampleb.ttf"},
+        LookupCase{"no_such_face", kSampleFirst, "Other", false, "unchanged", ""},
+        LookupCase{"face_longer_than_name", kSampleFirst, "Sample (TrueType) Italic", false, "unchanged", ""},
+        LookupCase{"prefix_only_not_inside", kSampleFirst, "Bold", false, "unchanged", ""},
+        LookupCase{"only_ascii_case_folds", {{"\xC9tude (TrueType)", "etude.ttf"}}, "\xE9tude", false, "unchanged", ""},
+        LookupCase{"full_path_unchanged", {{"Arial (TrueType)", "/opt/fonts/arial.ttf"}}, "arial", true,
+                   "Arial (TrueType)", "/opt/fonts/arial.ttf"},
+        LookupCase{"empty_key", {}, "Sample", false, "unchanged", ""},
+        LookupCase{"value_of_258_read_past", {{k258, "x.ttf"}, {"Sample (TrueType)", "sample.ttf"}}, "Sample",
+                   true, "Sample (TrueType)", "sample.ttf"},
+        LookupCase{"value_of_259_ends_lookup", {{k259, "x.ttf"}, {"Sample (TrueType)", "sample.ttf"}}, "Sample",
+                   false, "unchanged", ""},
+        LookupCase{"data_of_259_ends_lookup", {{"Long (TrueType)", k259}, {"Sample (TrueType)", "sample.ttf"}},
+                   "Sample", false, "unchanged", ""}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.label); });
+
+TEST_F(WithTestRegistry, NullOrEmptyFaceFindsNothingWithoutReading)
+{
+    setFontsKey(kSampleFirst);
+    std::string displayName = "unchanged";
+    std::string fontFile = "stale.ttf";
+    EXPECT_FALSE(GetFontFile(nullptr, displayName, fontFile));
+    EXPECT_EQ(fontFile, "");
+    fontFile = "stale.ttf";
+    EXPECT_FALSE(GetFontFile("", displayName, fontFile));
+    EXPECT_EQ(fontFile, "");
+    EXPECT_EQ(displayName, "unchanged");
+    EXPECT_EQ(registry.opens, 0);
+}
+
+TEST_F(WithTestRegistry, MissingKeyFindsNothing)
+{
+    std::string displayName = "unchanged";
+    std::string fontFile;
+    EXPECT_FALSE(GetFontFile("Sample", displayName, fontFile));
+    EXPECT_EQ(registry.opens, 1);
+    EXPECT_EQ(displayName, "unchanged");
+    EXPECT_EQ(fontFile, "");
+}
+
+TEST_F(WithTestRegistry, NoWindowsVersionMeansTheNtKeyIsNeverRead)
+{
+    registry.keys[kNtFontsKey] = kSampleFirst;
+    std::string displayName;
+    std::string fontFile;
+    EXPECT_FALSE(GetFontFile("Sample", displayName, fontFile));
+    setFontsKey({{"Sample (TrueType)", "other.ttf"}});
+    EXPECT_TRUE(GetFontFile("Sample", displayName, fontFile));
+    EXPECT_EQ(fontFile, "other.ttf");
+}
+
+TEST_F(WithTestRegistry, EachLookupOpensAndClosesTheKeyAndStartsAtTheFirstValue)
+{
+    setFontsKey(kSampleFirst);
+    std::string displayName;
+    std::string fontFile;
+
+    ASSERT_TRUE(GetFontFile("Sample Bold", displayName, fontFile));
+    EXPECT_EQ(fontFile, "sampleb.ttf");
+    EXPECT_EQ(registry.openKeys, 0);
+
+    ASSERT_TRUE(GetFontFile("Sample", displayName, fontFile));
+    EXPECT_EQ(fontFile, "sample.ttf");
+    EXPECT_EQ(displayName, "Sample (TrueType)");
+    EXPECT_EQ(registry.openKeys, 0);
+    EXPECT_EQ(registry.opens, 2);
+    EXPECT_EQ(registry.reads, (std::vector<std::uint32_t>{0, 1, 0}));
+}
+
+// The trace lines are for debugging: silent unless VELMORA_TRACE is set.
+class TraceTest : public WithTestRegistry {
+protected:
+    void TearDown() override
+    {
+        unsetenv("VELMORA_TRACE");
+        WithTestRegistry::TearDown();
+    }
+
+    std::string traceOf(const char* face)
+    {
+        std::string displayName;
+        std::string fontFile;
+        ::testing::internal::CaptureStderr();
+        GetFontFile(face, displayName, fontFile);
+        return ::testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(TraceTest, SilentByDefault)
+{
+    unsetenv("VELMORA_TRACE");
+    setFontsKey(kSampleFirst);
+    EXPECT_EQ(traceOf("Sample Bold"), "");
+    setenv("VELMORA_TRACE", "0", 1);
+    EXPECT_EQ(traceOf("Sample Bold"), "");
+}
+
+TEST_F(TraceTest, TracesEveryStepWhenAskedTo)
+{
+    setenv("VELMORA_TRACE", "1", 1);
+    setFontsKey(kSampleFirst);
+    EXPECT_EQ(traceOf("Sample Bold"),
+              "strVersion=unknown Windows version\n"
+              "RegOpenKeyEx ok\n"
+              "szValueName=<Sample (TrueType)>  szValueData=<sample.ttf>\n"
+              "szValueName=<Sample Bold (TrueType)>  szValueData=<sampleb.ttf>\n"
+              "found font\n"
+              "closing key\n");
+    EXPECT_EQ(traceOf("Other"),
+              "strVersion=unknown Windows version\n"
+              "RegOpenKeyEx ok\n"
+              "szValueName=<Sample (TrueType)>  szValueData=<sample.ttf>\n"
+              "szValueName=<Sample Bold (TrueType)>  szValueData=<sampleb.ttf>\n"
+              "RegEnumKey failed\n"
+              "closing key\n");
+    registry.keys.clear();
+    EXPECT_EQ(traceOf("Sample"),
+              "strVersion=unknown Windows version\n"
+              "RegOpenKeyEx failed\n"
+              "closing key\n");
+}
+
+// The machine's own fonts, through fontconfig.
+struct RealFontCase {
+    const char* face;
+    const char* displayName;
+    const char* fileName;
+};
+
+std::ostream& operator<<(std::ostream& os, const RealFontCase& c)
+{
+    return os << c.face;
+}
+
+class RealFontsTest : public ::testing::TestWithParam<RealFontCase> {};
+
+TEST_P(RealFontsTest, FindsTheInstalledFile)
+{
+    const RealFontCase& c = GetParam();
+    std::string displayName;
+    std::string fontFile;
+    ASSERT_TRUE(GetFontFile(c.face, displayName, fontFile)) << c.face;
+    EXPECT_EQ(displayName, c.displayName);
+    const std::filesystem::path path(fontFile);
+    EXPECT_TRUE(path.is_absolute()) << fontFile;
+    EXPECT_EQ(path.filename(), c.fileName);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << fontFile;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, RealFontsTest,
+    ::testing::Values(RealFontCase{"DejaVu Sans", "DejaVu Sans (TrueType)", "DejaVuSans.ttf"},
+                      RealFontCase{"dejavu sans bold", "DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf"},
+                      RealFontCase{"DejaVu Sans Mono", "DejaVu Sans Mono (TrueType)", "DejaVuSansMono.ttf"},
+                      RealFontCase{"Liberation Sans", "Liberation Sans (TrueType)", "LiberationSans-Regular.ttf"},
+                      RealFontCase{"Liberation Serif Italic", "Liberation Serif Italic (TrueType)",
+                                   "LiberationSerif-Italic.ttf"}));
+
+TEST(RealFonts, UninstalledFaceFindsNothing)
+{
+    std::string displayName = "unchanged";
+    std::string fontFile;
+    EXPECT_FALSE(GetFontFile("No Such Face Velmora", displayName, fontFile));
+    EXPECT_EQ(displayName, "unchanged");
+    EXPECT_EQ(fontFile, "");
+}
+
+}
