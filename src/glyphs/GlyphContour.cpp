@@ -35,17 +35,17 @@ void GlyphContour::addPoint(double x, double y)
 
 int GlyphContour::crossings(double px, double py) const
 {
+    // Each edge counts as holding its lower end but not its upper one, so a
+    // vertex on the line y = py is crossed once where the polygon passes
+    // through it and not at all where it only touches, and level edges never
+    // count. Counting both edges at such a vertex would put points of hinted
+    // glyphs, whose coordinates often share a y, outside their outer contour.
     int crossed = 0;
     for (int j = 0; j < count; ++j) {
         const GlyphPoint& a = points[static_cast<std::size_t>(j)];
         const GlyphPoint& b = points[static_cast<std::size_t>((j + 1) % count)];
-        if ((a.y > py && b.y > py) || (a.y < py && b.y < py))
+        if ((a.y > py) == (b.y > py))
             continue;
-        if (a.y == b.y) {
-            if (a.x < px || b.x < px)
-                ++crossed;
-            continue;
-        }
         if ((py - a.y) * (b.x - a.x) / (b.y - a.y) + a.x <= px)
             ++crossed;
     }

@@ -14,7 +14,11 @@
 // rasterizer, which knows nothing of our contours.
 namespace {
 
-const std::string kText = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Capitals, lower case and digits, then glyphs with holes beside several
+// outer contours (%, o and O with diaeresis, a with ring, copyright, o with
+// stroke), where a hole given to the wrong outer contour gets filled.
+const std::string kText = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                          "%\xF6\xD6\xE5\xA9\xF8";
 
 // The area the contours enclose under the even-odd rule, summed along
 // scanlines 1/16 pixel apart.
@@ -89,6 +93,11 @@ struct FontCase {
     const std::string& path;
 };
 
+void PrintTo(const FontCase& font, std::ostream* out)
+{
+    *out << font.name;
+}
+
 class OutlineAccuracy : public testing::TestWithParam<FontCase> {};
 
 TEST_P(OutlineAccuracy, ContoursEncloseTheAreaFreeTypeFills)
@@ -97,8 +106,9 @@ TEST_P(OutlineAccuracy, ContoursEncloseTheAreaFreeTypeFills)
     ASSERT_TRUE(face.load(GetParam().path, 90));
     double contourTotal = 0;
     double rasterTotal = 0;
-    for (char code : kText) {
-        SCOPED_TRACE(std::string("'") + code + "'");
+    for (const char byte : kText) {
+        const int code = static_cast<unsigned char>(byte);
+        SCOPED_TRACE("code " + std::to_string(static_cast<unsigned char>(code)));
         FTGlyphVectorizer vectorizer;
         vectorizer.setPrecision(4.0);
         ASSERT_TRUE(vectorizer.init(face.table->glyph(code)));
@@ -135,8 +145,9 @@ TEST_P(OutlineAccuracy, TessellatedFillCoversThePixelsFreeTypeRenders)
     long bothTotal = 0;
     long eitherTotal = 0;
     std::vector<std::uint8_t> pixels;
-    for (char code : kText) {
-        SCOPED_TRACE(std::string("'") + code + "'");
+    for (const char byte : kText) {
+        const int code = static_cast<unsigned char>(byte);
+        SCOPED_TRACE("code " + std::to_string(static_cast<unsigned char>(code)));
         FTGlyphVectorizer vectorizer;
         vectorizer.setPrecision(4.0);
         ASSERT_TRUE(vectorizer.init(face.table->glyph(code)));
@@ -172,7 +183,7 @@ TEST_P(OutlineAccuracy, TessellatedFillCoversThePixelsFreeTypeRenders)
             either += filled || rendered[static_cast<std::size_t>(p)];
         }
         ASSERT_GT(either, 0);
-        EXPECT_GE(static_cast<double>(both) / either, 0.95);
+        EXPECT_GE(static_cast<double>(both) / either, 0.95) << both << " of " << either << " pixels";
         bothTotal += both;
         eitherTotal += either;
     }

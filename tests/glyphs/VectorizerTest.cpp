@@ -243,6 +243,34 @@ TEST(Vectorizer, EmptySlotCannotBeInitialised)
     EXPECT_EQ(vectorizer.contourCount(), 0);
 }
 
+TEST(GlyphContour, CrossingsCountVerticesOnTheRayOnce)
+{
+    GlyphContour diamond;
+    for (auto [x, y] : {std::pair{0.0, 5.0}, {5.0, 10.0}, {10.0, 5.0}, {5.0, 0.0}})
+        diamond.addPoint(x, y);
+    GlyphContour square;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 10.0}, {10.0, 10.0}, {10.0, 0.0}})
+        square.addPoint(x, y);
+    struct Case {
+        const GlyphContour* contour;
+        double x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {&diamond, 5, 5, true},
+        {&diamond, 7, 5, true},    // the ray passes through the left vertex
+        {&diamond, 12, 5, false},  // ... and through both side vertices
+        {&diamond, 5, 10, false},  // on the top vertex, which only touches
+        {&diamond, 2, 9, false},
+        {&square, 5, 5, true},
+        {&square, 5, 0, true},     // on the bottom edge, which is level
+        {&square, 15, 10, false},  // along the top edge
+        {&square, -1, 5, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.contour->crossings(c.x, c.y) % 2 == 1, c.inside) << c.x << "," << c.y;
+}
+
 TEST(GlyphContour, RepeatedPointsCollapseAndTheBufferGrowsByHalves)
 {
     GlyphContour c;
