@@ -11,6 +11,8 @@
 #include <iterator>
 #include <random>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;

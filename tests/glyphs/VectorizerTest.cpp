@@ -55,6 +55,11 @@ struct PrecisionCase {
     int points;
 };
 
+void PrintTo(const PrecisionCase& c, std::ostream* out)
+{
+    *out << "precision " << c.precision << " gives " << c.points << " points";
+}
+
 class ArchPrecision : public testing::TestWithParam<PrecisionCase> {};
 
 TEST_P(ArchPrecision, CurveStepsGrowWithExtentOverPrecision)
