@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""Builds the small fixture fonts of the glyph tests, one fault each.
+
+Every font has 96 units per em, so at 72 points and 96 dpi one font unit is
+one pixel and the tests can state exact coordinates. Run from any folder:
+    /usr/bin/python3 tests/data/fonts/make_fixtures.py
+(Debian's python3-fonttools, installed by scripts/setup.)
+"""
+
+import io
+import os
+import struct
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables import ttProgram
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphCoordinates
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+UNITS_PER_EM = 96
+
+
+def glyph(*contours):
+    """A simple glyph from contours of (x, y, on-curve) points, kept in the
+    given order so that a contour may start off the curve."""
+    g = Glyph()
+    coordinates, flags, ends = [], [], []
+    for contour in contours:
+        for x, y, on in contour:
+            coordinates.append((x, y))
+            flags.append(1 if on else 0)
+        ends.append(len(coordinates) - 1)
+    g.coordinates = GlyphCoordinates(coordinates)
+    g.flags = bytearray(flags)
+    g.endPtsOfContours = ends
+    g.numberOfContours = len(contours)
+    g.program = ttProgram.Program()
+    g.program.fromBytecode(b"")
+    return g
+
+
+def box(x0, y0, x1, y1, clockwise=True):
+    """A rectangle; clockwise (y up) is an outer contour, the other way a hole."""
+    points = [(x0, y0, True), (x0, y1, True), (x1, y1, True), (x1, y0, True)]
+    return points if clockwise else points[::-1]
+
+
+def notdef():
+    return glyph(box(8, 0, 72, 80), box(16, 8, 64, 72, clockwise=False))
+
+
+def build(glyphs, cmap=None, advances=None):
+    """glyphs: name -> Glyph in glyph order; cmap: code -> name for one
+    Windows Unicode map, or None to leave the cmap to the caller; advances:
+    name -> advance where it is not 96."""
+    order = [".notdef"] + list(glyphs)
+    fb = FontBuilder(UNITS_PER_EM, isTTF=True)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap or {})
+    fb.setupGlyf({".notdef": notdef(), **glyphs})
+    # FreeType places a glyph by its left side bearing, so it must be the
+    # glyph's own left edge for the coordinates to stay as drawn.
+    all_glyphs = {".notdef": notdef(), **glyphs}
+    fb.setupHorizontalMetrics({
+        name: ((advances or {}).get(name, 96), min((x for x, _ in all_glyphs[name].coordinates), default=0)
+               if all_glyphs[name].numberOfContours > 0 else 0)
+        for name in order})
+    fb.setupHorizontalHeader(ascent=80, descent=-16)
+    fb.setupNameTable({"familyName": "Velmora Fixture", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=80, sTypoDescender=-16, usWinAscent=80, usWinDescent=16)
+    fb.setupPost()
+    # FreeType hands TrueType glyphs without any instructions to its
+    # auto-hinter, which would move the points; a non-zero maximum keeps the
+    # font's own (empty) hinting and so the exact coordinates.
+    fb.font["maxp"].maxSizeOfInstructions = 1
+    return fb.font
+
+
+def save(font, name):
+    font.save(os.path.join(HERE, name))
+
+
+def format4(platform, encoding, mapping):
+    table = CmapSubtable.newSubtable(4)
+    table.platformID = platform
+    table.platEncID = encoding
+    table.language = 0
+    table.cmap = mapping
+    return table
+
+
+def reorder_cmap_records(data, order):
+    """fontTools sorts cmap records on writing; put them back in the order
+    of (platform, encoding) pairs given."""
+    num_tables = struct.unpack(">H", data[4:6])[0]
+    for i in range(num_tables):
+        tag, _, offset, _ = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        if tag == b"cmap":
+            break
+    count = struct.unpack(">H", data[offset + 2:offset + 4])[0]
+    first = offset + 4
+    records = [data[first + 8 * i:first + 8 * i + 8] for i in range(count)]
+    by_ids = {struct.unpack(">HH", r[:4]): r for r in records}
+    ordered = b"".join(by_ids[ids] for ids in order)
+    return data[:first] + ordered + data[first + 8 * count:]
+
+
+def cmap_order():
+    """Char maps (3, 0), (0, 0), (3, 1) in that order, each sending 'A' to a
+    glyph of its own; only (3, 1) knows 'B'."""
+    glyphs = {name: box(8, 0, 8 + 16 * (i + 1), 64) for i, name in enumerate(["win_symbol", "apple_unicode", "win_unicode"])}
+    font = build({name: glyph(contour) for name, contour in glyphs.items()})
+    font["cmap"].tables = [
+        format4(3, 0, {0x41: "win_symbol"}),
+        format4(0, 0, {0x41: "apple_unicode"}),
+        format4(3, 1, {0x41: "win_unicode", 0x42: "win_unicode"}),
+    ]
+    buffer = io.BytesIO()
+    font.save(buffer)
+    data = reorder_cmap_records(buffer.getvalue(), [(3, 0), (0, 0), (3, 1)])
+    with open(os.path.join(HERE, "cmap-order.ttf"), "wb") as out:
+        out.write(data)
+
+
+def symbol_only():
+    """Only a Windows symbol map, with its characters at 0xF000 and up."""
+    font = build({"symbol_a": glyph(box(8, 0, 40, 64))})
+    font["cmap"].tables = [format4(3, 0, {0xF041: "symbol_a"})]
+    save(font, "symbol-only.ttf")
+
+
+def no_cmap():
+    """No char map at all."""
+    font = build({"lonely": glyph(box(8, 0, 40, 64))})
+    del font["cmap"]
+    save(font, "no-cmap.ttf")
+
+
+def contours():
+    """Glyphs whose contours show the vectorizer's rules; see each code."""
+    glyphs = {
+        # 'A': the hole comes before the outer contour that holds it.
+        "hole_first": glyph(box(24, 24, 72, 72, clockwise=False), box(0, 0, 96, 96)),
+        # 'B': two outer contours with a hole each, a hole outside both, and
+        # a hole in the notch of the L-shaped outer contour: inside its box
+        # but not inside it.
+        "nesting": glyph(
+            box(30, 80, 40, 90, clockwise=False),            # stray hole
+            [(0, 0, True), (0, 60, True), (20, 60, True), (20, 20, True),
+             (60, 20, True), (60, 0, True)],                  # L-shaped outer
+            box(64, 64, 96, 96),                              # second outer
+            box(72, 72, 78, 78, clockwise=False),             # its hole
+            box(4, 4, 16, 16, clockwise=False),               # hole of the L
+            box(30, 30, 50, 50, clockwise=False),             # in the L's notch
+        ),
+        # 'C': a one-point contour, a triangle and a two-point contour.
+        "short_contours": glyph(
+            [(10, 10, True)],
+            [(0, 0, True), (48, 96, True), (96, 0, True)],
+            [(20, 20, True), (70, 30, True)],
+        ),
+        # 'D': a rounded square whose contour starts at an off-curve corner.
+        "first_off": glyph([
+            (0, 0, False), (0, 48, True), (0, 96, False), (48, 96, True),
+            (96, 96, False), (96, 48, True), (96, 0, False), (48, 0, True),
+        ]),
+        # 'E': one curve spanning 40 pixels.
+        "arch": glyph([(0, 0, True), (20, 40, False), (40, 0, True)]),
+        # 'F': every contour counter-clockwise, so none is exterior.
+        "holes_only": glyph(box(0, 0, 40, 40, clockwise=False), box(50, 50, 90, 90, clockwise=False)),
+        # 'G': a five-pointed star drawn in one contour that crosses itself,
+        # clockwise overall.
+        "star": glyph([(48, 96, True), (76, 6, True), (2, 62, True), (94, 62, True), (20, 6, True)]),
+    }
+    # ' ': no contours, an advance of 40 pixels.
+    empty = Glyph()
+    empty.numberOfContours = 0
+    glyphs["space"] = empty
+    codes = {ord(c): name for c, name in zip("ABCDEFG ", glyphs)}
+    # Code 0 has a glyph too, so that codes read as 0 can be told apart.
+    codes[0] = "arch"
+    save(build(glyphs, codes, {"space": 40}), "contours.ttf")
+
+
+if __name__ == "__main__":
+    cmap_order()
+    symbol_only()
+    no_cmap()
+    contours()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FTFaceFile.h"
+#include "FTGlyphTable.h"
+#include "FTSizedFace.h"
+
+#include <memory>
+#include <string>
+
+// Real faces installed by scripts/setup, and the fixture fonts made by
+// tests/data/fonts/make_fixtures.py (96 units per em: at 72 points and
+// 96 dpi one font unit is one pixel).
+namespace fixtures {
+
+inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const std::string kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+inline std::string font(const std::string& name)
+{
+    return std::string(VELMORA_TEST_DATA) + "/fonts/" + name;
+}
+
+// A face file opened, sized at 96 by 96 dpi and loaded, as the fonts do it.
+// Members are declared so that they are destroyed table first, face last.
+struct LoadedFace {
+    FTFaceFile faceFile;
+    std::unique_ptr<FTSizedFace> sizedFace;
+    std::unique_ptr<FTGlyphTable> table;
+
+    bool load(const std::string& path, int points)
+    {
+        if (!faceFile.open(path.c_str()))
+            return false;
+        sizedFace = std::make_unique<FTSizedFace>(&faceFile);
+        if (!sizedFace->create() || !sizedFace->setResolutions(96, 96) || !sizedFace->setPointSize(points))
+            return false;
+        table = std::make_unique<FTGlyphTable>(sizedFace.get());
+        return table->create();
+    }
+};
+
+}
