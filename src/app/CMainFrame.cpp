@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
+#include "Logo.h"
 #include "Resource.h"
 #include "Services.h"
 
@@ -211,17 +212,20 @@ void CMainFrame::updateRecentFiles()
 
 void CMainFrame::OnLogoCreate()
 {
+    createLogo();
     OnLogoEdit();
 }
 
 void CMainFrame::OnLogoEdit()
 {
-    CurrentServices().messageBox(kLogoMissing, "Logo");
+    if (g_logoList.empty())
+        CurrentServices().messageBox(kLogoMissing, "Logo");
 }
 
 void CMainFrame::OnLogoSpin()
 {
-    CurrentServices().messageBox(kLogoMissing, "Logo");
+    if (g_logoList.empty())
+        CurrentServices().messageBox(kLogoMissing, "Logo");
 }
 
 void CMainFrame::OnKeySpin()

@@ -83,8 +83,12 @@ void CVelmoraView::resizeGL(int width, int height)
 
 void CVelmoraView::paintGL()
 {
-    if (m_glReady)
-        RenderFrame();
+    if (!m_glReady)
+        return;
+    RenderFrame();
+    // A message from the frame waits for the user in its own turn of the
+    // event loop, where the frame timer goes on firing.
+    QTimer::singleShot(0, this, [] { stage::PostMessages(); });
 }
 
 void CVelmoraView::RenderFrame()

@@ -1,6 +1,8 @@
 #include "StageFrame.h"
 
+#include "FontOpenReport.h"
 #include "FrameClock.h"
+#include "Logo.h"
 #include "SceneRegistry.h"
 
 #include <GL/gl.h>
@@ -95,11 +97,26 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     if (options.guides)
         drawGuides();
     drawBackground();
+    if (!g_logoList.empty())
+        g_logoList[static_cast<std::size_t>(g_currentLogoIndex)]->draw();
 }
 
 void Advance(FrameClock& clock)
 {
     clock.Tick();
+}
+
+void ResetScene()
+{
+    g_logoList.clear();
+    g_logoGlyphs.clear();
+    LogoFontReport().reset();
+    ResetSceneRegistry();
+}
+
+void PostMessages()
+{
+    LogoFontReport().post();
 }
 
 }

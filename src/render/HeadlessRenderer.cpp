@@ -29,6 +29,7 @@ const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& 
     m_surface->makeCurrent();
     stage::Draw(camera, options);
     m_surface->readPixels(m_pixels);
+    stage::PostMessages();
     if (options.alpha) {
         // The alpha blend leaves colours multiplied by coverage; outputs
         // with alpha expect them straight.

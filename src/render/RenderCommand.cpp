@@ -128,7 +128,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         ~RestoreServices() { SetCurrentServices(nullptr); }
     } restore;
 
-    ResetSceneRegistry();
+    stage::ResetScene();
     StageCamera camera;
     std::string error;
     if (!SceneFile::LoadFile(options.scene, camera, error))

@@ -1,6 +1,11 @@
 #include "SceneFile.h"
 
+#include "GetFontFile.h"
+#include "Logo.h"
+#include "SceneRegistry.h"
+
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -14,10 +19,21 @@
 
 namespace {
 
-// Reports the first problem found as "FILE: KEY: PROBLEM".
+std::string join(const std::string& where, const char* name)
+{
+    return where.empty() ? name : where + "." + name;
+}
+
+// Reads typed values out of JSON objects, reporting the first problem as
+// "FILE: KEY: PROBLEM".
 class Reader {
 public:
-    explicit Reader(const std::string& path) : m_path(path == "-" ? "<stdin>" : path) {}
+    explicit Reader(const std::string& path)
+        : m_path(path == "-" ? "<stdin>" : path)
+    {
+        const std::size_t slash = path.find_last_of('/');
+        m_folder = path == "-" || slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    }
 
     bool fail(const std::string& key, const std::string& problem)
     {
@@ -31,33 +47,103 @@ public:
             bool found = false;
             for (const char* name : known)
                 found = found || it.key() == QLatin1String(name);
-            if (!found) {
-                const std::string key = where.empty() ? it.key().toStdString() : where + "." + it.key().toStdString();
-                return fail(key, "unknown key");
-            }
+            if (!found)
+                return fail(join(where, it.key().toStdString().c_str()), "unknown key");
         }
         return true;
     }
 
-    bool number(const QJsonObject& object, const std::string& where, const char* name, float& out)
+    template <typename T>
+    bool number(const QJsonObject& object, const std::string& where, const char* name, T& out, double min, double max)
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        return value.isUndefined() || number(value, join(where, name), out, min, max);
+    }
+
+    template <typename T>
+    bool number(const QJsonValue& value, const std::string& key, T& out, double min, double max)
+    {
+        if (!value.isDouble())
+            return fail(key, "expected a number");
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d < min || d > max)
+            return fail(key, "out of range (" + format(min) + " to " + format(max) + ")");
+        if constexpr (std::is_integral_v<T>) {
+            if (d != std::floor(d))
+                return fail(key, "expected a whole number");
+        }
+        out = static_cast<T>(d);
+        return true;
+    }
+
+    bool string(const QJsonObject& object, const std::string& where, const char* name, std::string& out)
     {
         const QJsonValue value = object.value(QLatin1String(name));
         if (value.isUndefined())
             return true;
-        const std::string key = where.empty() ? name : where + "." + name;
-        if (!value.isDouble())
-            return fail(key, "expected a number");
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 1e6)
-            return fail(key, "out of range (at most 1000000 either way)");
-        out = static_cast<float>(d);
+        if (!value.isString())
+            return fail(join(where, name), "expected a string");
+        out = value.toString().toStdString();
         return true;
+    }
+
+    // Text drawn on the stage is one byte per character, Latin-1.
+    bool latin1(const QJsonObject& object, const std::string& where, const char* name, std::string& out)
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isUndefined())
+            return true;
+        const std::string key = join(where, name);
+        if (!value.isString())
+            return fail(key, "expected a string");
+        const QString text = value.toString();
+        for (QChar c : text) {
+            if (c.unicode() == 0 || c.unicode() > 0xFF)
+                return fail(key, "only Latin-1 characters (U+0001 to U+00FF) can be drawn");
+        }
+        out = text.toLatin1().toStdString();
+        return true;
+    }
+
+    // Three or four numbers in a fixed order, each within [min, max].
+    template <typename T, std::size_t N>
+    bool numbers(const QJsonObject& object, const std::string& where, const char* name, T* (&out)[N], double min,
+                 double max)
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isUndefined())
+            return true;
+        const std::string key = join(where, name);
+        if (!value.isArray() || value.toArray().size() != static_cast<qsizetype>(N))
+            return fail(key, "expected an array of " + std::to_string(N) + " numbers");
+        const QJsonArray array = value.toArray();
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!number(array[static_cast<qsizetype>(i)], key + "[" + std::to_string(i) + "]", *out[i], min, max))
+                return false;
+        }
+        return true;
+    }
+
+    // A path from the scene, made absolute against the scene file's folder.
+    std::string resolve(const std::string& path) const
+    {
+        if (path.empty() || path.front() == '/')
+            return path;
+        return m_folder + path;
     }
 
     const std::string& error() const { return m_error; }
 
 private:
+    static std::string format(double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+
     std::string m_path;
+    std::string m_folder;
     std::string m_error;
 };
 
@@ -66,12 +152,81 @@ bool readCamera(Reader& reader, const QJsonValue& value, StageCamera& camera)
     if (!value.isObject())
         return reader.fail("camera", "expected an object");
     const QJsonObject object = value.toObject();
+    constexpr double kFar = 1e6;
     return reader.onlyKeys(object, "camera", {"panX", "panY", "zoom", "rotX", "rotY"})
-        && reader.number(object, "camera", "panX", camera.m_panX)
-        && reader.number(object, "camera", "panY", camera.m_panY)
-        && reader.number(object, "camera", "zoom", camera.m_zoom)
-        && reader.number(object, "camera", "rotX", camera.m_rotX)
-        && reader.number(object, "camera", "rotY", camera.m_rotY);
+        && reader.number(object, "camera", "panX", camera.m_panX, -kFar, kFar)
+        && reader.number(object, "camera", "panY", camera.m_panY, -kFar, kFar)
+        && reader.number(object, "camera", "zoom", camera.m_zoom, -kFar, kFar)
+        && reader.number(object, "camera", "rotX", camera.m_rotX, -kFar, kFar)
+        && reader.number(object, "camera", "rotY", camera.m_rotY, -kFar, kFar);
+}
+
+// One logo, made as "createLogo" makes it and then given the entry's
+// values, within the ranges the logo dialogs allow.
+bool readLogo(Reader& reader, const QJsonValue& value, const std::string& where)
+{
+    if (!value.isObject())
+        return reader.fail(where, "expected an object");
+    const QJsonObject object = value.toObject();
+    if (!reader.onlyKeys(object, where,
+                         {"text", "face", "fontFile", "scale", "height", "outlineWidth", "outlineColour",
+                          "fillColour", "spinSpeed", "angle", "pivotOffset"}))
+        return false;
+    if (object.contains(QLatin1String("face")) && object.contains(QLatin1String("fontFile")))
+        return reader.fail(where, "give either face or fontFile, not both");
+
+    createLogo();
+    Logo& logo = *g_logoList.back();
+    std::string face;
+    std::string fontFile;
+    float* outline[] = {&logo.outlineColour.red, &logo.outlineColour.green, &logo.outlineColour.blue,
+                        &logo.outlineColour.alpha};
+    float* fill[] = {&logo.fillColour.red, &logo.fillColour.green, &logo.fillColour.blue, &logo.fillColour.alpha};
+    float* spin[] = {&logo.spinSpeedX, &logo.spinSpeedY, &logo.spinSpeedZ};
+    float* angle[] = {&logo.angleX, &logo.angleY, &logo.angleZ};
+    int* pivot[] = {&logo.pivotOffsetX, &logo.pivotOffsetY, &logo.pivotOffsetZ};
+    if (!reader.latin1(object, where, "text", logo.text) || !reader.string(object, where, "face", face)
+        || !reader.string(object, where, "fontFile", fontFile)
+        || !reader.number(object, where, "scale", logo.scale, 0, 5)
+        || !reader.number(object, where, "height", logo.height, 0, 20)
+        || !reader.number(object, where, "outlineWidth", logo.outlineWidth, 0, 10)
+        || !reader.numbers(object, where, "outlineColour", outline, 0, 1)
+        || !reader.numbers(object, where, "fillColour", fill, 0, 1)
+        || !reader.numbers(object, where, "spinSpeed", spin, -10, 10)
+        || !reader.numbers(object, where, "angle", angle, -360, 360)
+        || !reader.numbers(object, where, "pivotOffset", pivot, -100, 100))
+        return false;
+    if (!face.empty()) {
+        std::string displayName;
+        if (!GetFontFile(face.c_str(), displayName, logo.fontFile))
+            return reader.fail(join(where, "face"), "no installed TrueType face is called \"" + face + "\"");
+    } else if (object.contains(QLatin1String("face"))) {
+        return reader.fail(join(where, "face"), "must not be empty");
+    }
+    if (!fontFile.empty())
+        logo.fontFile = reader.resolve(fontFile);
+    logo.fontPath = logo.fullFontPath();
+    return true;
+}
+
+bool readLogos(Reader& reader, const QJsonObject& scene)
+{
+    const QJsonValue logos = scene.value(QLatin1String("logos"));
+    if (!logos.isUndefined()) {
+        if (!logos.isArray())
+            return reader.fail("logos", "expected an array");
+        const QJsonArray array = logos.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (!readLogo(reader, array[i], "logos[" + std::to_string(i) + "]"))
+                return false;
+        }
+    }
+    const QJsonValue current = scene.value(QLatin1String("currentLogo"));
+    if (current.isUndefined())
+        return true;
+    if (g_logoList.empty())
+        return reader.fail("currentLogo", "there are no logos to choose from");
+    return reader.number(current, "currentLogo", g_currentLogoIndex, 0, static_cast<double>(g_logoList.size() - 1));
 }
 
 }
@@ -81,23 +236,19 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     Reader reader(path);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parseError);
-    if (document.isNull()) {
-        reader.fail("", "not valid JSON at byte " + std::to_string(parseError.offset) + ": "
-                            + parseError.errorString().toStdString());
-        error = reader.error();
-        return false;
-    }
-    if (!document.isObject()) {
-        reader.fail("", "expected a JSON object at the top level");
-        error = reader.error();
-        return false;
-    }
+    bool ok = true;
+    if (document.isNull())
+        ok = reader.fail("", "not valid JSON at byte " + std::to_string(parseError.offset) + ": "
+                                 + parseError.errorString().toStdString());
+    else if (!document.isObject())
+        ok = reader.fail("", "expected a JSON object at the top level");
     const QJsonObject scene = document.object();
-    bool ok = reader.onlyKeys(scene, "", {"logos", "currentLogo", "texts", "background", "camera"});
-    for (const char* later : {"logos", "currentLogo", "texts", "background"}) {
+    ok = ok && reader.onlyKeys(scene, "", {"logos", "currentLogo", "texts", "background", "camera"});
+    for (const char* later : {"texts", "background"}) {
         if (ok && scene.contains(QLatin1String(later)))
             ok = reader.fail(later, "not supported yet");
     }
+    ok = ok && readLogos(reader, scene);
     if (ok && scene.contains(QLatin1String("camera")))
         ok = readCamera(reader, scene.value(QLatin1String("camera")), camera);
     if (!ok)

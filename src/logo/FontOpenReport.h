@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Tells the user about a font file that cannot be opened: once for each
+// path that fails, again only after that path has opened or another has
+// failed. Frames note what happened; the host shows the message after the
+// frame, never from inside the drawing, one message at a time.
+class FontOpenReport {
+public:
+    void opened(const std::string& path);
+    void failed(const std::string& path);
+
+    // Shows the waiting message, if any, through the host's services.
+    // Returns once it is dismissed; frames may go on meanwhile.
+    void post();
+
+    bool pending() const { return m_pending.has_value(); }
+    void reset();
+
+private:
+    std::string m_lastFailed;
+    std::optional<std::string> m_pending;
+    bool m_showing = false;
+};
+
+// The report of the logo drawing.
+FontOpenReport& LogoFontReport();
