@@ -2,7 +2,10 @@
 #include "CVelmoraApp.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
+#include "Logo.h"
 #include "RecordingServices.h"
+#include "SceneRegistry.h"
+#include "StageFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,20 @@ TEST_F(MainFrame, EmptySceneCommandsAnswerThroughMenusAndKeys)
         EXPECT_EQ(m_services->messages[0].text, c.text);
         EXPECT_EQ(m_services->messages[0].caption, c.caption);
     }
+}
+
+TEST_F(MainFrame, CreateLogoAppendsAndKeepsTheCurrentLogo)
+{
+    stage::ResetScene();
+    trigger("ID_LOGO_CREATE");
+    trigger("ID_LOGO_CREATE");
+    EXPECT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_currentLogoIndex, 0);
+    // With logos, editLogo and the keys no longer refuse.
+    trigger("ID_LOGO_EDIT");
+    QTest::keyClick(m_frame->view(), Qt::Key_S);
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
 }
 
 TEST_F(MainFrame, LoadAviAsksWithItsFilterThenShowsThePath)

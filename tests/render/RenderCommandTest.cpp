@@ -77,7 +77,13 @@ TEST_F(RenderCommand, FailuresGiveTheirStatusAndOneLine)
         {"wrong type", R"({"camera": {"zoom": "near"}})", {}, 2, "camera.zoom: expected a number"},
         {"camera not an object", R"({"camera": 3})", {}, 2, "camera: expected an object"},
         {"out of range", R"({"camera": {"panX": 1e12}})", {}, 2, "camera.panX: out of range"},
-        {"logos not yet", R"({"logos": []})", {}, 2, "logos: not supported yet"},
+        {"logos not an array", R"({"logos": {}})", {}, 2, "logos: expected an array"},
+        {"logo value out of range", R"({"logos": [{"scale": 9}]})", {}, 2, "logos[0].scale: out of range"},
+        {"logo colour too short", R"({"logos": [{}, {"fillColour": [1, 0, 0]}]})", {}, 2,
+         "logos[1].fillColour: expected an array of 4 numbers"},
+        {"unknown face", R"({"logos": [{"face": "No Such Face Anywhere"}]})", {}, 2,
+         "logos[0].face: no installed TrueType face"},
+        {"current logo missing", R"({"logos": [{}], "currentLogo": 1})", {}, 2, "currentLogo: out of range"},
         {"texts not yet", R"({"texts": []})", {}, 2, "texts: not supported yet"},
         {"no frames", "{}", {"--frames", "0"}, 2, "--frames"},
         {"bad size", "{}", {"--size", "720by576"}, 2, "--size"},
@@ -189,6 +195,15 @@ TEST_F(RenderCommand, VideoOutputsDecodeWithTheirFrameCounts)
     }
     for (const QString& name : entries())
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}
+
+TEST_F(RenderCommand, MissingFontIsOneWarningAndTheRenderGoesOn)
+{
+    const QString scene = write("scene.json", R"({"logos": [{"fontFile": "/nowhere/gone.ttf"}]})");
+    const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"), QStringLiteral("5")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "velmora: warning: /nowhere/gone.ttf\n");
+    EXPECT_TRUE(QFile::exists(path("out.png")));
 }
 
 TEST_F(RenderCommand, SameSceneRendersTheSameBytes)

@@ -1,4 +1,7 @@
+#include "Logo.h"
 #include "SceneFile.h"
+#include "SceneRegistry.h"
+#include "StageFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,74 @@ TEST(SceneFile, ErrorsNameTheFileAndKey)
     EXPECT_EQ(error, "<stdin>: camera.rotY: expected a number");
     EXPECT_FALSE(SceneFile::Load("a/b.json", "", camera, error));
     EXPECT_EQ(error.rfind("a/b.json: not valid JSON", 0), 0u) << error;
+}
+
+TEST(SceneFile, LogosAreMadeAsCreateLogoMakesThemThenGivenTheirValues)
+{
+    stage::ResetScene();
+    StageCamera camera;
+    std::string error;
+    const std::string scene = R"({
+        "logos": [
+            {"text": "Caf\u00e9", "face": "DejaVu Sans", "scale": 2.5, "height": 3, "outlineWidth": 5,
+             "outlineColour": [0.1, 0.2, 0.3, 0.4], "fillColour": [1, 0.5, 0, 1],
+             "spinSpeed": [1, -2, 3], "angle": [10, 20, -30], "pivotOffset": [5, -6, 7]},
+            {"fontFile": "fonts/own.ttf"},
+            {}
+        ],
+        "currentLogo": 1
+    })";
+    ASSERT_TRUE(SceneFile::Load("/scenes/title.json", scene, camera, error)) << error;
+    ASSERT_EQ(g_logoList.size(), 3u);
+    EXPECT_EQ(g_currentLogoIndex, 1);
+
+    const Logo& first = *g_logoList[0];
+    EXPECT_EQ(first.text, "Caf\xe9");
+    EXPECT_EQ(first.fontFile.front(), '/');
+    EXPECT_NE(first.fontFile.find("DejaVuSans.ttf"), std::string::npos) << first.fontFile;
+    EXPECT_EQ(first.fontPath, first.fontFile) << "an absolute font file is opened as it is";
+    EXPECT_EQ(first.scale, 2.5f);
+    EXPECT_EQ(first.height, 3.0);
+    EXPECT_EQ(first.outlineWidth, 5.0f);
+    EXPECT_EQ(first.outlineColour.blue, 0.3f);
+    EXPECT_EQ(first.fillColour.green, 0.5f);
+    EXPECT_EQ(first.spinSpeedY, -2.0f);
+    EXPECT_EQ(first.angleZ, -30.0f);
+    EXPECT_EQ(first.pivotOffsetX, 5);
+    EXPECT_EQ(first.pivotOffsetZ, 7);
+
+    EXPECT_EQ(g_logoList[1]->fontPath, "/scenes/fonts/own.ttf") << "relative to the scene file";
+    EXPECT_EQ(g_logoList[2]->text, "LOGO");
+    EXPECT_EQ(g_logoList[2]->fontFile, "LiberationSans-Regular.ttf");
+    stage::ResetScene();
+}
+
+TEST(SceneFile, LogoValuesAreChecked)
+{
+    struct Case {
+        const char* scene;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"logos": [{"text": 5}]})", "s.json: logos[0].text: expected a string"},
+        {R"({"logos": [{"text": "\u20ac"}]})", "s.json: logos[0].text: only Latin-1 characters (U+0001 to U+00FF) can be drawn"},
+        {R"({"logos": [{"pivotOffset": [1.5, 0, 0]}]})", "s.json: logos[0].pivotOffset[0]: expected a whole number"},
+        {R"({"logos": [{"spinSpeed": [0, 11, 0]}]})", "s.json: logos[0].spinSpeed[1]: out of range (-10 to 10)"},
+        {R"({"logos": [{"outlineColour": [0, 0, 0, 2]}]})", "s.json: logos[0].outlineColour[3]: out of range (0 to 1)"},
+        {R"({"logos": [{"face": "DejaVu Sans", "fontFile": "x.ttf"}]})", "s.json: logos[0]: give either face or fontFile, not both"},
+        {R"({"logos": [{"colour": [1, 1, 1, 1]}]})", "s.json: logos[0].colour: unknown key"},
+        {R"({"currentLogo": 0})", "s.json: currentLogo: there are no logos to choose from"},
+        {R"({"logos": [{}], "currentLogo": -1})", "s.json: currentLogo: out of range (0 to 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        EXPECT_FALSE(SceneFile::Load("s.json", c.scene, camera, error));
+        EXPECT_EQ(error, c.error);
+    }
+    stage::ResetScene();
 }
 
 }

@@ -183,8 +183,36 @@ def contours():
     save(build(glyphs, codes, {"space": 40}), "contours.ttf")
 
 
+def missing_glyph():
+    """'A' and 'B' are 96-pixel squares; 'x' maps to a composite glyph whose
+    component index lies beyond the font, so FreeType cannot load it."""
+    from fontTools.ttLib.tables._g_l_y_f import GlyphComponent
+    broken = Glyph()
+    broken.numberOfContours = -1
+    component = GlyphComponent()
+    component.glyphName = "square_a"
+    component.x = component.y = 0
+    component.flags = 0x0003  # word arguments, given as x and y offsets
+    broken.components = [component]
+    glyphs = {"square_a": glyph(box(0, 0, 96, 96)), "square_b": glyph(box(0, 0, 96, 96)), "broken": broken}
+    font = build(glyphs, {ord("A"): "square_a", ord("B"): "square_b", ord("x"): "broken"})
+    data = io.BytesIO()
+    font.save(data)
+    data = bytearray(data.getvalue())
+    # Point the component at glyph 0xFFFE: past the header (10 bytes) and
+    # the component's flags (2 bytes) of the broken glyph's record.
+    reread = TTFont(io.BytesIO(bytes(data)))
+    glyf_offset = reread.reader.tables["glyf"].offset
+    index = reread.getGlyphOrder().index("broken")
+    record = glyf_offset + reread["loca"][index]
+    struct.pack_into(">H", data, record + 12, 0xFFFE)
+    with open(os.path.join(HERE, "missing-glyph.ttf"), "wb") as out:
+        out.write(data)
+
+
 if __name__ == "__main__":
     cmap_order()
     symbol_only()
     no_cmap()
     contours()
+    missing_glyph()

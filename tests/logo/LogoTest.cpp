@@ -1,0 +1,368 @@
+#include "FTGlyphVectorizer.h"
+#include "HeadlessRenderer.h"
+#include "Logo.h"
+#include "Pixels.h"
+#include "RecordingServices.h"
+#include "SceneRegistry.h"
+#include "StageFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::string kFonts = VELMORA_TEST_DATA "/fonts/";
+
+struct Box {
+    double xMin = 1e20, xMax = -1e20, yMin = 1e20, yMax = -1e20;
+    double width() const { return xMax - xMin; }
+    double height() const { return yMax - yMin; }
+};
+
+struct PointStats {
+    int count = 0;
+    double meanX = 0, meanY = 0, meanZ = 0;
+    Box box;
+};
+
+// The points the last logo frame left in g_logoGlyphs: of one entry, or of
+// all of them.
+PointStats pointStats(int entry = -1)
+{
+    PointStats stats;
+    for (int e = 0; e < static_cast<int>(g_logoGlyphs.size()); ++e) {
+        if (entry >= 0 && e != entry)
+            continue;
+        const FTGlyphVectorizer& vectorizer = *g_logoGlyphs[static_cast<std::size_t>(e)];
+        for (int c = 0; c < vectorizer.contourCount(); ++c) {
+            const GlyphContour* contour = vectorizer.contour(c);
+            for (int p = 0; p < contour->count; ++p) {
+                const GlyphPoint& point = contour->points[p];
+                ++stats.count;
+                stats.meanX += point.x;
+                stats.meanY += point.y;
+                stats.meanZ += point.z;
+                stats.box.xMin = std::min(stats.box.xMin, point.x);
+                stats.box.xMax = std::max(stats.box.xMax, point.x);
+                stats.box.yMin = std::min(stats.box.yMin, point.y);
+                stats.box.yMax = std::max(stats.box.yMax, point.y);
+            }
+        }
+    }
+    if (stats.count > 0) {
+        stats.meanX /= stats.count;
+        stats.meanY /= stats.count;
+        stats.meanZ /= stats.count;
+    }
+    return stats;
+}
+
+class LogoFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stage::ResetScene();
+        std::string error;
+        m_renderer = HeadlessRenderer::Create(720, 576, 25, error);
+        ASSERT_TRUE(m_renderer) << error;
+    }
+    void TearDown() override { stage::ResetScene(); }
+
+    Logo& addLogo(const std::string& text, const std::string& fontFile = "")
+    {
+        createLogo();
+        Logo& logo = *g_logoList.back();
+        logo.text = text;
+        if (!fontFile.empty())
+            logo.fontFile = fontFile;
+        return logo;
+    }
+
+    // Draws one frame, as the timer would, and returns its pixels.
+    Image frame(bool guides = false)
+    {
+        stage::FrameOptions options;
+        options.guides = guides;
+        Image image;
+        image.width = 720;
+        image.height = 576;
+        image.rgba = m_renderer->drawFrame(StageCamera(), options);
+        m_renderer->tick();
+        return image;
+    }
+
+    // The camera looks straight at the stage, so a stage point lands here.
+    static PixelPoint at(double x, double y) { return ProjectStagePoint(x, y, 0, StageCamera(), 720, 576); }
+
+    RecordingServices m_services;
+    std::unique_ptr<HeadlessRenderer> m_renderer;
+};
+
+TEST_F(LogoFrame, NewLogoHasItsDefaults)
+{
+    createLogo();
+    const Logo& logo = *g_logoList.back();
+    EXPECT_EQ(logo.text, "LOGO");
+    EXPECT_EQ(logo.fontFile, "LiberationSans-Regular.ttf");
+    EXPECT_EQ(logo.fontDir.back(), '/');
+    EXPECT_EQ(logo.fontPath, logo.fontDir + logo.fontFile);
+    EXPECT_EQ(logo.height, 0.0);
+    EXPECT_EQ(logo.outlineWidth, 3.0f);
+    EXPECT_EQ(logo.scale, 1.0f);
+    EXPECT_EQ(logo.outlineColour.red, 0.5f);
+    EXPECT_EQ(logo.outlineColour.alpha, 0.8f);
+    EXPECT_EQ(logo.fillColour.green, 0.7f);
+    EXPECT_EQ(logo.fillColour.blue, 0.2f);
+    EXPECT_EQ(logo.angleY, 0.0f);
+    EXPECT_EQ(logo.pivotOffsetZ, 0);
+}
+
+TEST_F(LogoFrame, CreatingAnotherLogoKeepsTheCurrentOne)
+{
+    addLogo("FIRST");
+    addLogo("SECOND");
+    EXPECT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_currentLogoIndex, 0);
+    frame();
+    EXPECT_EQ(g_logoGlyphs.size(), 5u) << "the first logo is the one drawn";
+}
+
+// The point centroid, not the area's centre, sits on the stage centre, and
+// the fill lands where the projection puts those points.
+TEST_F(LogoFrame, PointCentroidOnTheStageCentreAndFillWhereItProjects)
+{
+    addLogo("LOGO");
+    const Image image = frame();
+    const PointStats stats = pointStats();
+    ASSERT_GT(stats.count, 0);
+    EXPECT_NEAR(stats.meanX, 360, 1e-3);
+    EXPECT_NEAR(stats.meanY, 288, 1e-3);
+    EXPECT_EQ(stats.meanZ, 0);
+
+    const PixelPoint topLeft = at(stats.box.xMin, stats.box.yMax);
+    const PixelPoint bottomRight = at(stats.box.xMax, stats.box.yMin);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            if (std::max({p[0], p[1], p[2]}) == 0)
+                continue;
+            const bool within = x >= topLeft.x - 3 && x <= bottomRight.x + 3 && y >= topLeft.y - 3 && y <= bottomRight.y + 3;
+            (within ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 2000);
+    EXPECT_EQ(outside, 0);
+}
+
+// The fill is the fill colour over black through the stage's blending; the
+// outline's outer half is the outline colour over black; a hole stays open.
+TEST_F(LogoFrame, FillAndOutlineCarryTheirBlendedColoursAndHolesStayOpen)
+{
+    addLogo("I");
+    Image image = frame();
+    const PointStats stem = pointStats();
+    const PixelPoint middle = at(stem.meanX, stem.meanY);
+    const std::uint8_t* fill = image.at(static_cast<int>(middle.x), static_cast<int>(middle.y));
+    EXPECT_NEAR(fill[0], 204, 3);
+    EXPECT_NEAR(fill[1], 143, 3);
+    EXPECT_NEAR(fill[2], 41, 3);
+
+    // Just outside the left edge only the outline is drawn: the outline
+    // colour over black, at most 0.8 of (0.5, 0.7, 0.9), less where the
+    // smoothed line does not cover the whole pixel.
+    const PixelPoint edge = at(stem.box.xMin, stem.meanY);
+    const std::uint8_t* outline = image.at(static_cast<int>(std::floor(edge.x)) - 1, static_cast<int>(middle.y));
+    EXPECT_GT(outline[2], 120);
+    EXPECT_LE(outline[2], 185);
+    EXPECT_NEAR(outline[0] / double(outline[2]), 0.5 / 0.9, 0.03);
+    EXPECT_NEAR(outline[1] / double(outline[2]), 0.7 / 0.9, 0.03);
+
+    stage::ResetScene();
+    addLogo("O");
+    image = frame();
+    const PointStats ring = pointStats();
+    const PixelPoint hole = at(ring.meanX, ring.meanY);
+    EXPECT_EQ(image.brightestNear(hole.x, hole.y, 8), 0) << "the inside of the O is not filled";
+    const PixelPoint band = at(ring.box.xMin + 8, ring.meanY);
+    EXPECT_NEAR(image.at(static_cast<int>(band.x), static_cast<int>(band.y))[0], 204, 3);
+}
+
+TEST_F(LogoFrame, SpinAdvancesAfterEachDraw)
+{
+    Logo& logo = addLogo("L");
+    logo.spinSpeedY = 10;
+    logo.angleY = 340;
+    std::vector<float> seen;
+    for (int i = 0; i < 4; ++i) {
+        frame();
+        seen.push_back(logo.angleY);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{350, 360, 370, 20}));
+}
+
+TEST(LogoSpin, WrapsAFullTurnEitherWayBeforeAddingTheSpeed)
+{
+    struct Case {
+        float start;
+        float speed;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {350, 10, {360, 370, 20, 30}},
+        {-350, -10, {-360, -370, -20, -30}},
+        {0, -5, {-5, -10, -15, -20}},
+        {360, 0, {360, 360}},
+        {-360, 0, {-360, -360}},
+        {361, 0, {1, 1}},
+        {-361, 0, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Logo logo;
+        logo.angleZ = c.start;
+        logo.spinSpeedZ = c.speed;
+        std::vector<float> seen;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            logo.advanceSpin();
+            seen.push_back(logo.angleZ);
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST(LogoSpin, NegativeSpeedStillTurnsAfterMillionsOfFrames)
+{
+    Logo logo;
+    logo.spinSpeedX = -7;
+    for (int frame = 0; frame < 5'000'000; ++frame)
+        logo.advanceSpin();
+    EXPECT_GE(logo.angleX, -367.0f);
+    EXPECT_LE(logo.angleX, 0.0f);
+    const float before = logo.angleX;
+    logo.advanceSpin();
+    const float step = logo.angleX - before;
+    EXPECT_TRUE(step == -7.0f || step == 353.0f) << step;
+}
+
+TEST_F(LogoFrame, ZAngleOf90TurnsClockwise)
+{
+    Logo& logo = addLogo("LO");
+    frame();
+    const PointStats right = pointStats(1);
+    ASSERT_GT(right.meanX, 360);
+    logo.angleZ = 90;
+    frame();
+    const PointStats turned = pointStats(1);
+    // (x, y) about the pivot becomes (y, -x): right of it becomes below it.
+    EXPECT_NEAR(turned.meanY, 288 - (right.meanX - 360), 1e-3);
+    EXPECT_NEAR(turned.meanX, 360 + (right.meanY - 288), 1e-3);
+}
+
+TEST_F(LogoFrame, ScaleHeightAndPivot)
+{
+    Logo& logo = addLogo("LOGO");
+    frame();
+    const Box plain = pointStats().box;
+
+    logo.height = 1;
+    frame();
+    const Box tall = pointStats().box;
+    EXPECT_NEAR(tall.height(), 2 * plain.height(), 1e-3);
+    EXPECT_NEAR(tall.width(), plain.width(), 1e-3);
+
+    // With no rotation the pivot does not show.
+    logo.height = 0;
+    logo.pivotOffsetX = 40;
+    logo.pivotOffsetY = -30;
+    frame();
+    const Box pivoted = pointStats().box;
+    EXPECT_NEAR(pivoted.xMin, plain.xMin, 1e-3);
+    EXPECT_NEAR(pivoted.yMax, plain.yMax, 1e-3);
+
+    // Scale 0 collapses every point onto the pivot.
+    logo.scale = 0;
+    logo.pivotOffsetZ = 5;
+    frame();
+    const PointStats collapsed = pointStats();
+    EXPECT_EQ(collapsed.box.xMin, 400);
+    EXPECT_EQ(collapsed.box.xMax, 400);
+    EXPECT_EQ(collapsed.box.yMin, 258);
+    EXPECT_EQ(collapsed.box.yMax, 258);
+    EXPECT_EQ(collapsed.meanZ, 5);
+}
+
+TEST_F(LogoFrame, CharacterWithoutAGlyphTakesNoRoom)
+{
+    Logo& logo = addLogo("AB", kFonts + "missing-glyph.ttf");
+    frame();
+    const double gap = pointStats(1).box.xMin - pointStats(0).box.xMin;
+    EXPECT_NEAR(gap, 120, 1e-6) << "two 96-unit squares at 90 points";
+
+    logo.text = "AxB";
+    frame();
+    ASSERT_EQ(g_logoGlyphs.size(), 3u);
+    EXPECT_EQ(g_logoGlyphs[1]->contourCount(), 0);
+    EXPECT_NEAR(pointStats(2).box.xMin - pointStats(0).box.xMin, gap, 1e-6);
+}
+
+TEST_F(LogoFrame, GlyphListFollowsTheText)
+{
+    Logo& logo = addLogo("LOGO");
+    frame();
+    EXPECT_EQ(g_logoGlyphs.size(), 4u);
+    logo.text = "LO";
+    frame();
+    EXPECT_EQ(g_logoGlyphs.size(), 2u);
+    logo.text = "   ";
+    Image image = frame();
+    EXPECT_EQ(g_logoGlyphs.size(), 3u);
+    EXPECT_EQ(pointStats().count, 0);
+    EXPECT_EQ(image.countBrighterThan(0), 0);
+    logo.text = "";
+    image = frame();
+    EXPECT_TRUE(g_logoGlyphs.empty());
+    EXPECT_EQ(image.countBrighterThan(0), 0);
+}
+
+// A missing font file is told once, after the frame, naming the full path;
+// the stage stays empty and the logo goes on spinning.
+TEST_F(LogoFrame, MissingFontIsReportedOnceWithItsPath)
+{
+    Logo& logo = addLogo("LOGO", "/nowhere/gone.ttf");
+    logo.spinSpeedZ = 2;
+    Image image;
+    for (int i = 0; i < 3; ++i)
+        image = frame();
+    ASSERT_EQ(m_services.messages.size(), 1u);
+    EXPECT_EQ(m_services.messages[0].text, "/nowhere/gone.ttf");
+    EXPECT_EQ(m_services.messages[0].caption, "");
+    EXPECT_EQ(image.countBrighterThan(0), 0);
+    EXPECT_EQ(logo.angleZ, 6);
+
+    // Another failing path is told; going back to the first tells it again.
+    logo.fontFile = "/nowhere/other.ttf";
+    frame();
+    logo.fontFile = "/nowhere/gone.ttf";
+    frame();
+    frame();
+    ASSERT_EQ(m_services.messages.size(), 3u);
+    EXPECT_EQ(m_services.messages[1].text, "/nowhere/other.ttf");
+    EXPECT_EQ(m_services.messages[2].text, "/nowhere/gone.ttf");
+
+    // Once the path has opened, a later failure of it is told again.
+    logo.fontFile = "gone.ttf";
+    logo.fontDir = kFonts + "../";
+    frame();
+    EXPECT_EQ(m_services.messages.size(), 4u);
+    logo.fontDir = kFonts;
+    logo.fontFile = "missing-glyph.ttf";
+    frame();
+    logo.fontFile = "/nowhere/gone.ttf";
+    frame();
+    EXPECT_EQ(m_services.messages.size(), 5u);
+}
+
+}
