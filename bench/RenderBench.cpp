@@ -1,5 +1,6 @@
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
+#include "Logo.h"
 #include "OutputPath.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,31 @@ void BM_EmptyStageFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EmptyStageFrame)->Unit(benchmark::kMillisecond);
+
+// One frame with a 20-character logo spinning at the default size: what
+// the window draws every 40 ms.
+void BM_LogoFrame(benchmark::State& state)
+{
+    std::string error;
+    auto renderer = HeadlessRenderer::Create(720, 576, 25, error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    stage::ResetScene();
+    createLogo();
+    Logo& logo = *g_logoList.back();
+    logo.text = "Velmora Titles 2026!";
+    logo.spinSpeedY = 3;
+    logo.spinSpeedZ = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(renderer->drawFrame(StageCamera(), {}).data());
+        renderer->tick();
+    }
+    stage::ResetScene();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LogoFrame)->Unit(benchmark::kMillisecond);
 
 // The same frames encoded to H.264, as `velmora render -o out.mp4` does.
 void BM_EmptyStageToMp4(benchmark::State& state)
