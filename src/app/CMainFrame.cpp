@@ -1,9 +1,11 @@
 #include "CMainFrame.h"
 
 #include "AboutDialog.h"
+#include "AviPlayer.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
 #include "Resource.h"
+#include "SceneRegistry.h"
 #include "Services.h"
 
 #include <QAction>
@@ -44,7 +46,10 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     m_view->setFocus();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    m_view->ReleaseVideoPlayers();
+}
 
 QAction* CMainFrame::addCommand(QMenu* menu, const QString& text, const char* idName, const QKeySequence& keys)
 {
@@ -232,10 +237,19 @@ void CMainFrame::OnBackgroundLoadAvi()
     if (!path)
         return;
     CurrentServices().messageBox(*path, kAppTitle);
+    // The player's texture belongs to the view's context. An earlier
+    // player stays loaded and keeps playing, undrawn.
+    std::string reason;
+    m_view->makeCurrent();
+    g_backgroundVideo = CAvi::Load(*path, kBackgroundTextureSize, &reason);
+    m_view->doneCurrent();
+    if (g_backgroundVideo == 0)
+        CurrentServices().messageBox("Cannot play " + *path + ": " + reason + ".", kAppTitle);
 }
 
 void CMainFrame::OnAppExit()
 {
+    m_view->ReleaseVideoPlayers();
     close();
 }
 

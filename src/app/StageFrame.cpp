@@ -1,5 +1,6 @@
 #include "StageFrame.h"
 
+#include "AviPlayer.h"
 #include "FrameClock.h"
 #include "SceneRegistry.h"
 
@@ -60,6 +61,7 @@ void drawBackground()
 {
     glEnable(GL_TEXTURE_2D);
     if (g_backgroundVideo != 0) {
+        CAvi::Bind(g_backgroundVideo);
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
         glTexCoord3f(0, 0, 0);
@@ -100,6 +102,7 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
 void Advance(FrameClock& clock)
 {
     clock.Tick();
+    CAvi::UpdateAll(clock.Delta());
 }
 
 }
