@@ -1,5 +1,9 @@
 #include "SceneFile.h"
 
+#include "AviPlayer.h"
+#include "Resource.h"
+#include "SceneRegistry.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,6 +65,33 @@ private:
     std::string m_error;
 };
 
+// A path in a scene file is taken from the scene file's folder unless it
+// is absolute; a scene on standard input has the working folder.
+std::string resolvePath(const std::string& scenePath, const std::string& path)
+{
+    if (scenePath == "-" || path.front() == '/')
+        return path;
+    const std::size_t slash = scenePath.find_last_of('/');
+    return slash == std::string::npos ? path : scenePath.substr(0, slash + 1) + path;
+}
+
+// Loaded as "load avi file" loads it; a file that cannot be played is an
+// error, not a scene quietly left without its background.
+bool readBackground(Reader& reader, const std::string& scenePath, const QJsonValue& value)
+{
+    if (!value.isString())
+        return reader.fail("background", "expected a string (a video file)");
+    const std::string file = value.toString().toStdString();
+    if (file.empty())
+        return reader.fail("background", "expected a video file name");
+    const std::string path = resolvePath(scenePath, file);
+    std::string reason;
+    g_backgroundVideo = CAvi::Load(path, kBackgroundTextureSize, &reason);
+    if (g_backgroundVideo == 0)
+        return reader.fail("background", path + ": " + reason);
+    return true;
+}
+
 bool readCamera(Reader& reader, const QJsonValue& value, StageCamera& camera)
 {
     if (!value.isObject())
@@ -94,12 +125,14 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     }
     const QJsonObject scene = document.object();
     bool ok = reader.onlyKeys(scene, "", {"logos", "currentLogo", "texts", "background", "camera"});
-    for (const char* later : {"logos", "currentLogo", "texts", "background"}) {
+    for (const char* later : {"logos", "currentLogo", "texts"}) {
         if (ok && scene.contains(QLatin1String(later)))
             ok = reader.fail(later, "not supported yet");
     }
     if (ok && scene.contains(QLatin1String("camera")))
         ok = readCamera(reader, scene.value(QLatin1String("camera")), camera);
+    if (ok && scene.contains(QLatin1String("background")))
+        ok = readBackground(reader, path, scene.value(QLatin1String("background")));
     if (!ok)
         error = reader.error();
     return ok;
