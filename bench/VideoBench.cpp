@@ -6,9 +6,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -16,7 +19,10 @@ namespace {
 const std::string kClip = VELMORA_BENCH_CLIP;
 
 // One frame change of a player: decode the next frame, stretch it to
-// 512 by 512 and upload it into the texture.
+// 512 by 512 and upload it into the texture. The clip has 250 frames, so
+// each run loops it a few times. With an argument of 0 the changes follow
+// each other at once, the worst case; with 40 they come every 40 ms as on
+// the stage, where the decoder's threads work ahead in between.
 void BM_FrameChange720pH264(benchmark::State& state)
 {
     std::string error;
@@ -32,14 +38,32 @@ void BM_FrameChange720pH264(benchmark::State& state)
         return;
     }
     CAvi& player = *g_aviPlayers.back();
+    const auto spacing = std::chrono::milliseconds(state.range(0));
+    // The slowest change counts too, and the loop back to frame 0 on its
+    // own, as that rewinds the file.
+    double slowest = 0;
+    double slowestLoop = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool loops = player.frame == 0;
         player.Update(player.framePeriod * 1.5f);
         glFinish();
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        slowest = std::max(slowest, took);
+        if (loops)
+            slowestLoop = std::max(slowestLoop, took);
+        if (spacing.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_until(start + spacing);
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["slowest_ms"] = slowest;
+    state.counters["loop_ms"] = slowestLoop;
     CAvi::DestroyAll();
 }
-BENCHMARK(BM_FrameChange720pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FrameChange720pH264)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(600)->UseRealTime();
 
 // `velmora render` of 250 frames at 720x576 with that clip as the
 // background, writing only the last frame: the drawing alone.

@@ -222,6 +222,9 @@ void CAvi::Update(float seconds)
     frame = static_cast<std::uint32_t>(static_cast<float>(frame) + frameStep);
     if (frame >= frameCount)
         frame = 0;
+    // Back at the start, the decoder can begin on frame 0 before it is due.
+    if (getFrame)
+        getFrame->Prepare(frame);
 }
 
 void CAvi::Close()

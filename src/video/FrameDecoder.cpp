@@ -72,6 +72,19 @@ const AVFrame* FrameDecoder::GetFrame(std::uint32_t n)
     return m_frame;
 }
 
+void FrameDecoder::Prepare(std::uint32_t n)
+{
+    if (n >= m_next || !(m_codec->active_thread_type & FF_THREAD_FRAME))
+        return;
+    rewind();
+    // With frame threads a packet is handed to a thread and decoded in the
+    // background; one decoder thread alone would decode it here and now.
+    if (m_file->ReadPacket(m_packet)) {
+        avcodec_send_packet(m_codec, m_packet);
+        av_packet_unref(m_packet);
+    }
+}
+
 bool FrameDecoder::decodeNext()
 {
     for (;;) {

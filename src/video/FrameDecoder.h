@@ -28,6 +28,10 @@ public:
     // Frame n, held by the decoder until the next call; null when the
     // stream has no frame n or it cannot be decoded.
     const AVFrame* GetFrame(std::uint32_t n);
+    // Frame n is wanted next. Going back to the start, the decoder's
+    // threads begin on it at once, so the change that shows it is no
+    // slower than any other.
+    void Prepare(std::uint32_t n);
 
 private:
     explicit FrameDecoder(AviFile& file) : m_file(&file) {}
