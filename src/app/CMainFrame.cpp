@@ -1,10 +1,12 @@
 #include "CMainFrame.h"
 
 #include "AboutDialog.h"
+#include "AviPlayer.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
 #include "Logo.h"
 #include "Resource.h"
+#include "SceneRegistry.h"
 #include "Services.h"
 
 #include <QAction>
@@ -64,7 +66,11 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     centralWidget()->setFocus();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (m_view)
+        m_view->ReleaseVideoPlayers();
+}
 
 QAction* CMainFrame::addCommand(QMenu* menu, const QString& text, const char* idName, const QKeySequence& keys)
 {
@@ -255,10 +261,25 @@ void CMainFrame::OnBackgroundLoadAvi()
     if (!path)
         return;
     CurrentServices().messageBox(*path, kAppTitle);
+    // The player's texture belongs to the view's context. An earlier
+    // player stays loaded and keeps playing, undrawn.
+    std::string reason;
+    if (!m_view) {
+        g_backgroundVideo = 0;
+        CurrentServices().messageBox("Cannot play " + *path + ": there is no OpenGL to show it with.", kAppTitle);
+        return;
+    }
+    m_view->makeCurrent();
+    g_backgroundVideo = CAvi::Load(*path, kBackgroundTextureSize, &reason);
+    m_view->doneCurrent();
+    if (g_backgroundVideo == 0)
+        CurrentServices().messageBox("Cannot play " + *path + ": " + reason + ".", kAppTitle);
 }
 
 void CMainFrame::OnAppExit()
 {
+    if (m_view)
+        m_view->ReleaseVideoPlayers();
     close();
 }
 

@@ -1,5 +1,6 @@
 #include "CVelmoraView.h"
 
+#include "AviPlayer.h"
 #include "SceneRegistry.h"
 
 #include <QMouseEvent>
@@ -43,6 +44,17 @@ CVelmoraView::CVelmoraView(QWidget* parent)
 CVelmoraView::~CVelmoraView()
 {
     m_timer.stop();
+    ReleaseVideoPlayers();
+}
+
+void CVelmoraView::ReleaseVideoPlayers()
+{
+    const bool withContext = m_glReady && context();
+    if (withContext)
+        makeCurrent();
+    CAvi::DestroyAll();
+    if (withContext)
+        doneCurrent();
 }
 
 StageCamera CVelmoraView::camera() const

@@ -36,6 +36,10 @@ public:
     // Stops the frame timer, so that frames come only from repaints.
     void stopTimer() { m_timer.stop(); }
 
+    // Closes every video player, with this view's context current: their
+    // textures live in it.
+    void ReleaseVideoPlayers();
+
     bool m_leftDown = false;
     bool m_rightDown = false;
     QPoint m_lastMouse;

@@ -1,6 +1,7 @@
 #include "StageFrame.h"
 
 #include "FontOpenReport.h"
+#include "AviPlayer.h"
 #include "FrameClock.h"
 #include "Logo.h"
 #include "SceneRegistry.h"
@@ -62,6 +63,7 @@ void drawBackground()
 {
     glEnable(GL_TEXTURE_2D);
     if (g_backgroundVideo != 0) {
+        CAvi::Bind(g_backgroundVideo);
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
         glTexCoord3f(0, 0, 0);
@@ -104,6 +106,7 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
 void Advance(FrameClock& clock)
 {
     clock.Tick();
+    CAvi::UpdateAll(clock.Delta());
 }
 
 void ResetScene()

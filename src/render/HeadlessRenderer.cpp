@@ -1,5 +1,6 @@
 #include "HeadlessRenderer.h"
 
+#include "AviPlayer.h"
 #include "SceneRegistry.h"
 
 #include <algorithm>
@@ -21,6 +22,12 @@ HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, 
     stage::SetupGLState();
     stage::SetupProjection(m_surface->width(), m_surface->height());
     m_clock.Start();
+}
+
+HeadlessRenderer::~HeadlessRenderer()
+{
+    m_surface->makeCurrent();
+    CAvi::DestroyAll();
 }
 
 const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& camera,

@@ -14,7 +14,10 @@
 // a clock that moves by exactly 1/fps per frame.
 class HeadlessRenderer {
 public:
+    // Leaves the new context current, ready for a scene to load into it.
     static std::unique_ptr<HeadlessRenderer> Create(int width, int height, double fps, std::string& error);
+    // The video players' textures live in this context, so they end with it.
+    ~HeadlessRenderer();
 
     // Draws the next frame and returns its pixels (RGBA8, top row first).
     // With options.alpha the colours are straight (not premultiplied);

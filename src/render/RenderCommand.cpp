@@ -128,15 +128,16 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         ~RestoreServices() { SetCurrentServices(nullptr); }
     } restore;
 
-    stage::ResetScene();
-    StageCamera camera;
+    // The context comes first: a background video loads into its textures.
     std::string error;
-    if (!SceneFile::LoadFile(options.scene, camera, error))
-        return fail(kExitUsage, error);
-
     std::unique_ptr<HeadlessRenderer> renderer = HeadlessRenderer::Create(options.width, options.height, options.fps, error);
     if (!renderer)
         return fail(kExitFailure, "cannot draw without a window: " + error);
+
+    stage::ResetScene();
+    StageCamera camera;
+    if (!SceneFile::LoadFile(options.scene, camera, error))
+        return fail(kExitUsage, error);
 
     FrameFormat format;
     format.width = options.width;

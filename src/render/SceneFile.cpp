@@ -1,7 +1,9 @@
 #include "SceneFile.h"
 
+#include "AviPlayer.h"
 #include "GetFontFile.h"
 #include "Logo.h"
+#include "Resource.h"
 #include "SceneRegistry.h"
 
 #include <QByteArray>
@@ -147,6 +149,23 @@ private:
     std::string m_error;
 };
 
+// Loaded as "load avi file" loads it; a file that cannot be played is an
+// error, not a scene quietly left without its background.
+bool readBackground(Reader& reader, const QJsonValue& value)
+{
+    if (!value.isString())
+        return reader.fail("background", "expected a string (a video file)");
+    const std::string file = value.toString().toStdString();
+    if (file.empty())
+        return reader.fail("background", "expected a video file name");
+    const std::string path = reader.resolve(file);
+    std::string reason;
+    g_backgroundVideo = CAvi::Load(path, kBackgroundTextureSize, &reason);
+    if (g_backgroundVideo == 0)
+        return reader.fail("background", path + ": " + reason);
+    return true;
+}
+
 bool readCamera(Reader& reader, const QJsonValue& value, StageCamera& camera)
 {
     if (!value.isObject())
@@ -244,13 +263,13 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
         ok = reader.fail("", "expected a JSON object at the top level");
     const QJsonObject scene = document.object();
     ok = ok && reader.onlyKeys(scene, "", {"logos", "currentLogo", "texts", "background", "camera"});
-    for (const char* later : {"texts", "background"}) {
-        if (ok && scene.contains(QLatin1String(later)))
-            ok = reader.fail(later, "not supported yet");
-    }
+    if (ok && scene.contains(QLatin1String("texts")))
+        ok = reader.fail("texts", "not supported yet");
     ok = ok && readLogos(reader, scene);
     if (ok && scene.contains(QLatin1String("camera")))
         ok = readCamera(reader, scene.value(QLatin1String("camera")), camera);
+    if (ok && scene.contains(QLatin1String("background")))
+        ok = readBackground(reader, scene.value(QLatin1String("background")));
     if (!ok)
         error = reader.error();
     return ok;

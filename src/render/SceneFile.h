@@ -11,7 +11,8 @@ class SceneFile {
 public:
     // path names the file in messages and anchors its relative paths;
     // "-" means the text came from standard input. On failure, error is
-    // one line naming the file, the key and the problem.
+    // one line naming the file, the key and the problem. A background
+    // video needs the OpenGL context that will draw it to be current.
     static bool Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error);
 
     // Reads path (or standard input for "-") and loads it.

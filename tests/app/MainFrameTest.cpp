@@ -1,8 +1,10 @@
+#include "AviPlayer.h"
 #include "CMainFrame.h"
 #include "CVelmoraApp.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
 #include "Logo.h"
+#include "Pixels.h"
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
@@ -11,8 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -156,6 +160,41 @@ TEST_F(MainFrame, LoadAviAsksWithItsFilterThenShowsThePath)
     EXPECT_EQ(m_services->messages[0].caption, "velmora");
 }
 
+// A clip plays on the stage; a file that cannot play says so and clears
+// the background, while the earlier player plays on, undrawn.
+TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
+{
+    ResetSceneRegistry();
+    const std::string clip = std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi";
+    m_services->fileAnswers.push_back(clip);
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    ASSERT_EQ(m_services->messages.size(), 1u);
+    EXPECT_EQ(m_services->messages[0].text, clip);
+    EXPECT_EQ(g_backgroundVideo, 1u);
+
+    CVelmoraView* view = m_frame->view();
+    view->stopTimer();
+    const QImage frame = view->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    const PixelPoint centre = ProjectStagePoint(360, 288, -5, view->camera(), frame.width(), frame.height());
+    EXPECT_EQ(frame.pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y)), QColor(255, 0, 0));
+
+    const std::string missing = "/clips/night drive.avi";
+    m_services->fileAnswers.push_back(missing);
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    ASSERT_EQ(m_services->messages.size(), 3u);
+    EXPECT_EQ(m_services->messages[1].text, missing);
+    EXPECT_EQ(m_services->messages[2].text, "Cannot play /clips/night drive.avi: no such file.");
+    EXPECT_EQ(m_services->messages[2].caption, "velmora");
+    EXPECT_EQ(g_backgroundVideo, 0u);
+    EXPECT_EQ(g_aviPlayers.size(), 1u);
+
+    m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/mpeg4.avi");
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    EXPECT_EQ(g_backgroundVideo, 2u);
+    EXPECT_EQ(g_aviPlayers.size(), 2u);
+    ResetSceneRegistry();
+}
+
 TEST_F(MainFrame, StatusBarPanesAndItsToggle)
 {
     EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Ready");
@@ -237,10 +276,15 @@ TEST_F(MainFrame, SaveWritesAnEmptyFileUnderTheChosenName)
     EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
 }
 
-TEST_F(MainFrame, ExitClosesTheWindow)
+TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
 {
+    m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    ASSERT_EQ(g_aviPlayers.size(), 1u);
     trigger("ID_APP_EXIT");
+    EXPECT_TRUE(g_aviPlayers.empty());
     EXPECT_FALSE(m_frame->isVisible());
+    ResetSceneRegistry();
 }
 
 }

@@ -32,6 +32,15 @@ TEST(NoOpenGL, WindowOpensWithOneMessageAndWorkingCommands)
     QTest::keyClick(frame->centralWidget(), Qt::Key_E);
     ASSERT_EQ(services.messages.size(), 2u);
     EXPECT_EQ(services.messages[1].text, "No logo created yet");
+
+    // A background cannot play without OpenGL, and says so.
+    services.fileAnswers.push_back(std::string("/clips/any.avi"));
+    frame->action("ID_BACKGROUND_LOAD_AVI")->trigger();
+    ASSERT_EQ(services.messages.size(), 4u);
+    EXPECT_EQ(services.messages[2].text, "/clips/any.avi");
+    EXPECT_EQ(services.messages[3].text, "Cannot play /clips/any.avi: there is no OpenGL to show it with.");
+    frame->action("ID_APP_EXIT")->trigger();
+    EXPECT_FALSE(frame->isVisible());
 }
 
 }

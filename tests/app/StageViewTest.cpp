@@ -1,3 +1,4 @@
+#include "AviPlayer.h"
 #include "CVelmoraView.h"
 #include "Pixels.h"
 #include "SceneRegistry.h"
@@ -135,6 +136,21 @@ TEST_F(StageView, ButtonReleasedOutsideStaysDown)
     EXPECT_FLOAT_EQ(m_view.m_panX, 5);
     release(Qt::RightButton, {110, 100}, Qt::NoButton);
     EXPECT_FALSE(m_view.m_rightDown);
+}
+
+TEST_F(StageView, DestroyingTheViewReleasesEveryPlayer)
+{
+    auto view = std::make_unique<CVelmoraView>();
+    view->resize(100, 100);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(50);
+    ASSERT_TRUE(view->glReady());
+    view->makeCurrent();
+    ASSERT_NE(CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512), 0u);
+    view->doneCurrent();
+    view.reset();
+    EXPECT_TRUE(g_aviPlayers.empty());
 }
 
 }

@@ -1,3 +1,4 @@
+#include "AviPlayer.h"
 #include "HeadlessRenderer.h"
 #include "Pixels.h"
 #include "SceneRegistry.h"
@@ -169,6 +170,41 @@ TEST(HeadlessFrame, SameSceneGivesSamePixels)
     auto second = makeRenderer();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->drawFrame(camera, {}), a);
+}
+
+// The background quad covers the stage, behind the guides' plane, with
+// the clip's picture: three.avi starts with a solid red frame.
+TEST(HeadlessFrame, BackgroundQuadShowsTheClipOverTheWholeStage)
+{
+    ResetSceneRegistry();
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512);
+    ASSERT_EQ(g_backgroundVideo, 1u);
+    const StageCamera camera;
+    const Image image = draw(*renderer, camera);
+    const auto pixel = [&](double x, double y) {
+        const PixelPoint p = ProjectStagePoint(x, y, -5, camera, 720, 576);
+        const std::uint8_t* rgba = image.at(static_cast<int>(p.x), static_cast<int>(p.y));
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    const std::vector<int> red{255, 0, 0};
+    // Corners, centre, and a point of a diagonal: the quad is drawn over it.
+    for (const auto& at : std::vector<std::pair<double, double>>{{8, 8}, {712, 8}, {8, 568}, {712, 568}, {360, 288}, {180, 144}})
+        EXPECT_EQ(pixel(at.first, at.second), red) << at.first << "," << at.second;
+    for (const auto& at : std::vector<std::pair<double, double>>{{-20, 288}, {740, 288}, {360, -20}, {360, 596}})
+        EXPECT_EQ(pixel(at.first, at.second), (std::vector<int>{0, 0, 0})) << at.first << "," << at.second;
+
+    // With no background chosen, no quad is drawn though the player plays on.
+    g_backgroundVideo = 0;
+    const Image bare = draw(*renderer, camera);
+    const PixelPoint centre = ProjectStagePoint(360, 100, 0, camera, 720, 576);
+    EXPECT_EQ(bare.brightestNear(centre.x, centre.y, 4), 0);
+
+    // The players' textures end with the renderer's context.
+    renderer.reset();
+    EXPECT_TRUE(g_aviPlayers.empty());
+    ResetSceneRegistry();
 }
 
 }

@@ -85,6 +85,9 @@ TEST_F(RenderCommand, FailuresGiveTheirStatusAndOneLine)
          "logos[0].face: no installed TrueType face"},
         {"current logo missing", R"({"logos": [{}], "currentLogo": 1})", {}, 2, "currentLogo: out of range"},
         {"texts not yet", R"({"texts": []})", {}, 2, "texts: not supported yet"},
+        {"background missing", R"({"background": "absent.avi"})", {}, 2, "absent.avi: no such file"},
+        {"background not a video", R"({"background": "scene.json"})", {}, 2, "scene.json: not a video file"},
+        {"background not a string", R"({"background": ["a.avi"]})", {}, 2, "background: expected a string"},
         {"no frames", "{}", {"--frames", "0"}, 2, "--frames"},
         {"bad size", "{}", {"--size", "720by576"}, 2, "--size"},
         {"bad fps", "{}", {"--fps", "-3"}, 2, "--fps"},
@@ -212,6 +215,35 @@ TEST_F(RenderCommand, SameSceneRendersTheSameBytes)
     ASSERT_EQ(render({scene, QStringLiteral("-o"), path("a.png"), QStringLiteral("--frames"), QStringLiteral("4")}).status, 0);
     ASSERT_EQ(render({scene, QStringLiteral("-o"), path("b.png"), QStringLiteral("--frames"), QStringLiteral("4")}).status, 0);
     EXPECT_EQ(ReadPng(path("a.png").toStdString()).rgba, ReadPng(path("b.png").toStdString()).rgba);
+}
+
+// The background follows the render's exact clock: at 25 frames a second
+// a 25 fps clip changes once a frame after the first change, which shows
+// frame 0 again. Frame k shows what the player prepared after frame k - 1.
+TEST_F(RenderCommand, BackgroundFollowsTheExactClockTheSameOnEveryRun)
+{
+    const QString scene =
+        write("scene.json", R"({"background": ")" + std::string(VELMORA_VIDEO_FIXTURES) + R"(/three.avi"})");
+    for (const char* folder : {"a", "b"}) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(folder)));
+        const Outcome run = render({scene, QStringLiteral("-o"), path(folder) + QStringLiteral("/f%d.png"),
+                                    QStringLiteral("--frames"), QStringLiteral("7"), QStringLiteral("--quiet")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    const std::vector<int> expected[] = {red, red, red, green, blue, red, green};
+    const PixelPoint centre = ProjectStagePoint(360, 288, -5, StageCamera(), 720, 576);
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "/f" + std::to_string(k) + ".png";
+        const Image a = ReadPng(path("a").toStdString() + name);
+        const Image b = ReadPng(path("b").toStdString() + name);
+        ASSERT_EQ(a.width, 720);
+        EXPECT_EQ(a.rgba, b.rgba);
+        const std::uint8_t* p = a.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), expected[k]);
+    }
 }
 
 }

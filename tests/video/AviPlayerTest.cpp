@@ -1,0 +1,411 @@
+#include "AviPlayer.h"
+#include "EglHeadlessSurface.h"
+#include "VideoFailure.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return std::string(VELMORA_VIDEO_FIXTURES) + "/" + name;
+}
+
+using Bgr = std::array<int, 3>;
+const Bgr kRed = {0, 0, 255};
+const Bgr kGreen = {0, 255, 0};
+const Bgr kBlue = {255, 0, 0};
+
+// Every test has a current context for the textures and leaves no player.
+class AviPlayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        m_surface = EglHeadlessSurface::Create(16, 16, error);
+        ASSERT_TRUE(m_surface) << error;
+        m_surface->makeCurrent();
+        CAvi::DestroyAll();
+    }
+    void TearDown() override
+    {
+        if (m_surface)
+            m_surface->makeCurrent();
+        CAvi::DestroyAll();
+    }
+
+    // Loads a fixture that must play and returns its player.
+    static CAvi* load(const std::string& name, int textureSize = 512)
+    {
+        std::string reason;
+        const std::uint32_t id = CAvi::Load(fixture(name), textureSize, &reason);
+        EXPECT_NE(id, 0u) << name << ": " << reason;
+        return id == 0 ? nullptr : g_aviPlayers.back().get();
+    }
+
+    // What the player's texture holds, read back from OpenGL: textureSize
+    // rows of blue-green-red pixels, bottom row first.
+    static std::vector<std::uint8_t> textureOf(const CAvi& player)
+    {
+        GLint width = 0;
+        glBindTexture(GL_TEXTURE_2D, player.texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * width * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    static Bgr centreOf(const CAvi& player)
+    {
+        const std::vector<std::uint8_t> pixels = textureOf(player);
+        const std::size_t size = static_cast<std::size_t>(player.textureSize);
+        const std::uint8_t* p = pixels.data() + ((size / 2) * size + size / 2) * 3;
+        return {p[0], p[1], p[2]};
+    }
+
+    std::unique_ptr<EglHeadlessSurface> m_surface;
+};
+
+// The ffmpeg tool's own decode of frame n, scaled to size by size, as
+// blue-green-red rows, top row first.
+std::vector<std::uint8_t> referenceFrame(const std::string& file, int n, int size)
+{
+    const std::string command = "ffmpeg -v error -nostdin -i '" + file + "' -vf 'select=eq(n\\," + std::to_string(n)
+                              + "),scale=" + std::to_string(size) + ":" + std::to_string(size)
+                              + "' -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 3);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    const std::size_t got = std::fread(pixels.data(), 1, pixels.size(), pipe);
+    pclose(pipe);
+    if (got != pixels.size())
+        return {};
+    return pixels;
+}
+
+// Peak signal-to-noise ratio in dB between a texture (bottom row first)
+// and a picture (top row first) of the same size.
+double psnr(const std::vector<std::uint8_t>& texture, const std::vector<std::uint8_t>& picture, int size)
+{
+    const std::size_t row = static_cast<std::size_t>(size) * 3;
+    double squares = 0;
+    for (int y = 0; y < size; ++y) {
+        const std::uint8_t* a = texture.data() + (size - 1 - y) * row;
+        const std::uint8_t* b = picture.data() + y * row;
+        for (std::size_t i = 0; i < row; ++i) {
+            const double d = double(a[i]) - double(b[i]);
+            squares += d * d;
+        }
+    }
+    const double mse = squares / static_cast<double>(picture.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(AviPlayer, IdsCountFromOneAndAFailedLoadTakesNone)
+{
+    EXPECT_EQ(CAvi::Load(fixture("three.avi"), 512), 1u);
+    EXPECT_EQ(CAvi::Load(fixture("absent.avi"), 512), 0u);
+    EXPECT_EQ(CAvi::Load(fixture("mpeg4.avi"), 512), 2u);
+    ASSERT_EQ(g_aviPlayers.size(), 2u);
+    EXPECT_EQ(g_aviPlayers[0]->id, 1u);
+    EXPECT_EQ(g_aviPlayers[1]->id, 2u);
+    EXPECT_EQ(CAvi::NextFreeId(), 3u);
+
+    CAvi::DestroyAll();
+    EXPECT_TRUE(g_aviPlayers.empty());
+    CAvi::DestroyAll();
+    EXPECT_EQ(CAvi::Load(fixture("three.avi"), 512), 1u);
+}
+
+TEST_F(AviPlayer, TextureSizeIsAPowerOfTwoFrom2To4096OrElse128)
+{
+    const struct {
+        int asked;
+        int used;
+    } cases[] = {{512, 512}, {500, 128}, {2, 2}, {1, 128}, {0, 128}, {-512, 128}, {8192, 128}, {64, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const CAvi* player = load("three.avi", c.asked);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->textureSize, c.used);
+        GLint width = 0;
+        GLint height = 0;
+        glBindTexture(GL_TEXTURE_2D, player->texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_EQ(width, c.used);
+        EXPECT_EQ(height, c.used);
+        // Even 2 by 2, whose rows are not whole words, holds the picture.
+        EXPECT_EQ(centreOf(*player), kRed);
+    }
+}
+
+TEST_F(AviPlayer, OpenShowsTheFirstFrameAndTakesTheStreamsFacts)
+{
+    const CAvi* player = load("three.avi");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->frameWidth, 64);
+    EXPECT_EQ(player->frameHeight, 48);
+    EXPECT_EQ(player->frameCount, 3u);
+    EXPECT_EQ(player->frame, 0u);
+    EXPECT_EQ(player->elapsed, 0.0f);
+    EXPECT_EQ(player->frameStep, 1.0f);
+    EXPECT_NE(player->frameBits, nullptr);
+    EXPECT_EQ(centreOf(*player), kRed);
+}
+
+// At 25 frames a second and frames of exactly 0.04 s, the first update
+// only collects time; every later one shows a frame, and three frames
+// cycle 0, 1, 2, 0. The first frame change shows frame 0 again.
+TEST_F(AviPlayer, ThreeFramesCycleOneFrameChangePerPeriod)
+{
+    CAvi* player = load("three.avi");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->framePeriod, 0.04f);
+    const struct {
+        Bgr shown;
+        std::uint32_t next;
+    } updates[] = {
+        {kRed, 0}, {kRed, 1}, {kGreen, 2}, {kBlue, 0}, {kRed, 1}, {kGreen, 2}, {kBlue, 0}, {kRed, 1},
+    };
+    int k = 0;
+    for (const auto& u : updates) {
+        SCOPED_TRACE(k++);
+        player->Update(0.04f);
+        EXPECT_EQ(centreOf(*player), u.shown);
+        EXPECT_EQ(player->frame, u.next);
+        EXPECT_EQ(player->elapsed, 0.04f);
+    }
+}
+
+TEST_F(AviPlayer, FramePeriodIsWholeMillisecondsPerFrame)
+{
+    const struct {
+        const char* file;
+        std::uint32_t frameCount;
+        float framePeriod;
+    } cases[] = {
+        {"three.avi", 3, 0.04f},
+        // 300 frames in 10010 ms: 33 ms each.
+        {"ntsc.avi", 300, 0.033f},
+        // Counted from its packets, as the container does not say.
+        {"matroska.mkv", 7, 0.04f},
+        // Half a millisecond a frame is 0 whole milliseconds.
+        {"fast.nut", 4, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CAvi* player = load(c.file);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->frameCount, c.frameCount);
+        EXPECT_EQ(player->framePeriod, c.framePeriod);
+    }
+}
+
+TEST_F(AviPlayer, AnyPauseShowsOneFrameAndKeepsLessThanAPeriod)
+{
+    CAvi* player = load("three.avi");
+    ASSERT_NE(player, nullptr);
+    for (const float pause : {0.5f, 10.0f, 1.0e7f}) {
+        SCOPED_TRACE(pause);
+        const std::uint32_t before = player->frame;
+        player->Update(pause);
+        EXPECT_EQ(player->frame, (before + 1) % 3);
+        EXPECT_GT(player->elapsed, 0.0f);
+        EXPECT_LE(player->elapsed, player->framePeriod);
+    }
+}
+
+TEST_F(AviPlayer, ZeroPeriodShowsAFrameOnEveryUpdate)
+{
+    CAvi* player = load("fast.nut");
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->framePeriod, 0.0f);
+    for (std::uint32_t k = 1; k <= 6; ++k) {
+        player->Update(0.04f);
+        EXPECT_EQ(player->frame, k % 4);
+    }
+    EXPECT_EQ(player->elapsed, 0.0f);
+}
+
+// The texture holds the frame the ffmpeg tool decodes, stretched to the
+// texture's size, bottom row first; also after the video has looped.
+TEST_F(AviPlayer, PixelsMatchFFmpegsOwnDecode)
+{
+    for (const char* file : {"mpeg4.avi", "mjpeg.avi", "raw.avi", "h264.avi", "audio-first.avi"}) {
+        SCOPED_TRACE(file);
+        CAvi* player = load(file);
+        ASSERT_NE(player, nullptr);
+        const std::uint32_t count = player->frameCount;
+        ASSERT_GE(count, 4u);
+        // The first frame change shows frame 0 again; each later one the next.
+        std::vector<std::vector<std::uint8_t>> shown{textureOf(*player)};
+        for (std::uint32_t k = 0; k <= count; ++k) {
+            player->Update(player->framePeriod * 1.5f);
+            if (k > 0)
+                shown.push_back(textureOf(*player));
+        }
+        // shown[k] is frame k for k < count, then frame 0 once more.
+        ASSERT_EQ(shown.size(), count + 1);
+        for (const std::uint32_t k : {0u, 3u, count - 1, count}) {
+            SCOPED_TRACE(k);
+            const std::vector<std::uint8_t> reference = referenceFrame(fixture(file), static_cast<int>(k % count), 512);
+            ASSERT_FALSE(reference.empty());
+            EXPECT_GE(psnr(shown[k], reference, 512), 35.0);
+        }
+        // Neighbouring frames of the moving picture differ, so the match
+        // says which frame it is.
+        const std::vector<std::uint8_t> other = referenceFrame(fixture(file), 1, 512);
+        EXPECT_LT(psnr(shown[3], other, 512), 30.0);
+        CAvi::DestroyAll();
+    }
+}
+
+TEST_F(AviPlayer, TruncatedFilePlaysTheFramesItHas)
+{
+    CAvi* player = load("truncated-data.avi");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->frameCount, 3u);
+    // Frame 1 is cut short and frame 2 is missing: the picture stays.
+    for (int k = 0; k < 7; ++k) {
+        player->Update(0.05f);
+        EXPECT_EQ(centreOf(*player), kRed) << k;
+    }
+}
+
+// Each file that cannot be played writes its line to standard output,
+// gives a reason and takes no id.
+TEST_F(AviPlayer, BadFilesGiveTheirMessageAndNoId)
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "velmora-video-test";
+    std::filesystem::create_directories(scratch);
+    const std::string garbage = (scratch / "garbage.avi").string();
+    std::ofstream(garbage) << "This is a text file that only calls itself an AVI.\n";
+    const std::string folder = (scratch / "folder.avi").string();
+    std::filesystem::create_directories(folder);
+
+    const struct {
+        std::string file;
+        std::string message;
+        std::string reason;
+    } cases[] = {
+        {fixture("absent.avi"), "File Corrupt or Not In Existance! " + fixture("absent.avi") + "\n", "no such file"},
+        {garbage, "File Corrupt or Not In Existance! " + garbage + "\n", "not a video file"},
+        {fixture("truncated-header.avi"), "File Corrupt or Not In Existance! " + fixture("truncated-header.avi") + "\n",
+         "not a video file"},
+        {folder, "Error reading avifile " + folder + "\n", "cannot read it"},
+        {fixture("unsupported.avi"), "Error: Avi type unsupported " + fixture("unsupported.avi") + "\n",
+         "no decoder for its video format (ZZZZ)"},
+        {fixture("audio-only.avi"), "Couldn't retrieve first AVI frame\n", "no video stream"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string reason;
+        testing::internal::CaptureStdout();
+        const std::uint32_t id = CAvi::Load(c.file, 512, &reason);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(id, 0u);
+        EXPECT_EQ(out, c.message);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_TRUE(g_aviPlayers.empty());
+    }
+    std::filesystem::remove_all(scratch);
+}
+
+// Failures that no fixture can bring about choose their line the same way.
+TEST(VideoFailure, OpenErrorsPickTheirLine)
+{
+    const struct {
+        int code;
+        std::string message;
+    } cases[] = {
+        {AVERROR(ENOENT), "File Corrupt or Not In Existance! x.avi\n"},
+        {AVERROR_INVALIDDATA, "File Corrupt or Not In Existance! x.avi\n"},
+        {AVERROR(ENOMEM), "File out of memory x.avi\n"},
+        {AVERROR(EIO), "Error reading avifile x.avi\n"},
+        {AVERROR(EACCES), "Error reading avifile x.avi\n"},
+        {AVERROR_DECODER_NOT_FOUND, "Error: Avi type unsupported x.avi\n"},
+    };
+    for (const auto& c : cases) {
+        const VideoFailure failure = OpenFailure(c.code);
+        EXPECT_EQ(FailureMessage(failure, "x.avi"), c.message) << c.code;
+        EXPECT_FALSE(failure.reason.empty());
+    }
+}
+
+TEST_F(AviPlayer, BindBindsThePlayersTextureAndNothingForOtherIds)
+{
+    const CAvi* player = load("three.avi");
+    ASSERT_NE(player, nullptr);
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    const auto bound = [] {
+        GLint name = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return static_cast<GLuint>(name);
+    };
+    for (const std::uint32_t id : {0u, 2u, 99u}) {
+        glBindTexture(GL_TEXTURE_2D, other);
+        CAvi::Bind(id);
+        EXPECT_EQ(bound(), other) << id;
+    }
+    CAvi::Bind(player->id);
+    EXPECT_EQ(bound(), player->texture);
+    glDeleteTextures(1, &other);
+}
+
+// A later load does not stop an earlier player: both follow the clock.
+TEST_F(AviPlayer, UpdateAllAdvancesEveryPlayer)
+{
+    CAvi* first = load("three.avi");
+    ASSERT_NE(first, nullptr);
+    CAvi* second = load("three.avi");
+    ASSERT_NE(second, nullptr);
+    CAvi::UpdateAll(0.05f);
+    CAvi::UpdateAll(0.05f);
+    EXPECT_EQ(first->frame, 2u);
+    EXPECT_EQ(second->frame, 2u);
+    EXPECT_EQ(centreOf(*first), kGreen);
+    EXPECT_EQ(centreOf(*second), kGreen);
+}
+
+TEST_F(AviPlayer, CloseReleasesEverythingOnceAndForAll)
+{
+    CAvi* player = load("mpeg4.avi");
+    ASSERT_NE(player, nullptr);
+    const GLuint texture = player->texture;
+    ASSERT_TRUE(glIsTexture(texture));
+    player->Close();
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(player->texture, 0u);
+    EXPECT_EQ(player->textureSize, 0);
+    EXPECT_EQ(player->frameWidth, 0);
+    EXPECT_EQ(player->frameHeight, 0);
+    EXPECT_EQ(player->framePeriod, 0.0f);
+    EXPECT_EQ(player->frame, 0u);
+    EXPECT_EQ(player->aviFile, nullptr);
+    EXPECT_EQ(player->stream, nullptr);
+    EXPECT_EQ(player->getFrame, nullptr);
+    EXPECT_EQ(player->dibBits, nullptr);
+    player->Close();
+    // A closed player in the registry updates and binds harmlessly.
+    CAvi::UpdateAll(1.0f);
+    CAvi::Bind(player->id);
+}
+
+}
