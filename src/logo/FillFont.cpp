@@ -4,6 +4,7 @@
 #include "FTGlyphVectorizer.h"
 #include "FTSizedFace.h"
 #include "GlyphTessellator.h"
+#include "LogoFace.h"
 #include "ShapeFont.h"
 
 #include <GL/gl.h>
@@ -23,13 +24,7 @@ FillFont::~FillFont()
 bool FillFont::create(int points)
 {
     destroy();
-    if (points < 1)
-        points = 1;
-    m_sizedFace = std::make_unique<FTSizedFace>(m_face);
-    if (!m_sizedFace->create() || !m_sizedFace->setResolutions(96, 96) || !m_sizedFace->setPointSize(points))
-        return false;
-    m_glyphs = std::make_unique<FTGlyphTable>(m_sizedFace.get());
-    if (!m_glyphs->create())
+    if (!SizeLogoFace(m_face, points, m_sizedFace, m_glyphs))
         return false;
     m_listBase = glGenLists(kCodes);
     if (m_listBase == 0)

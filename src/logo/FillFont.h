@@ -29,6 +29,8 @@ public:
     void output(const char* text);
 
     bool created() const { return m_listBase != 0 && m_listFlags; }
+    // The first of the 256 reserved display-list names, or 0.
+    unsigned listBase() const { return m_listBase; }
 
     double precision = 4.0;
 

@@ -6,6 +6,7 @@
 #include "FTGlyphVectorizer.h"
 #include "FTSizedFace.h"
 #include "Logo.h"
+#include "LogoFace.h"
 #include "Matrix4.h"
 #include "SceneRegistry.h"
 #include "Vector4.h"
@@ -54,13 +55,7 @@ ShapeFont::~ShapeFont()
 bool ShapeFont::create(int points)
 {
     destroy();
-    if (points < 1)
-        points = 1;
-    m_sizedFace = std::make_unique<FTSizedFace>(m_face);
-    if (!m_sizedFace->create() || !m_sizedFace->setResolutions(96, 96) || !m_sizedFace->setPointSize(points))
-        return false;
-    m_glyphs = std::make_unique<FTGlyphTable>(m_sizedFace.get());
-    return m_glyphs->create();
+    return SizeLogoFace(m_face, points, m_sizedFace, m_glyphs);
 }
 
 void ShapeFont::destroy()
