@@ -174,9 +174,12 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
 
     CVelmoraView* view = m_frame->view();
     view->stopTimer();
-    const QImage frame = view->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
-    const PixelPoint centre = ProjectStagePoint(360, 288, -5, view->camera(), frame.width(), frame.height());
-    EXPECT_EQ(frame.pixelColor(static_cast<int>(centre.x), static_cast<int>(centre.y)), QColor(255, 0, 0));
+    const Image frame = ShownImage(view->grabFramebuffer());
+    const PixelPoint centre = ProjectStagePoint(360, 288, -5, view->camera(), frame.width, frame.height);
+    const std::uint8_t* pixel = frame.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 0);
 
     const std::string missing = "/clips/night drive.avi";
     m_services->fileAnswers.push_back(missing);

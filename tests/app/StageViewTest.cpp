@@ -1,7 +1,9 @@
 #include "AviPlayer.h"
 #include "CVelmoraView.h"
+#include "Logo.h"
 #include "Pixels.h"
 #include "SceneRegistry.h"
+#include "StageFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +28,7 @@ protected:
     }
     void TearDown() override { ResetSceneRegistry(); }
 
-    Image grab()
-    {
-        const QImage frame = m_view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
-        Image image;
-        image.width = frame.width();
-        image.height = frame.height();
-        image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-        for (int y = 0; y < image.height; ++y)
-            std::copy_n(frame.constScanLine(y), image.width * 4, image.rgba.data() + std::size_t(y) * image.width * 4);
-        return image;
-    }
+    Image grab() { return ShownImage(m_view.grabFramebuffer()); }
 
     void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
     {
@@ -81,6 +73,21 @@ TEST_F(StageView, DrawsTheStageThroughTheCamera)
     EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 0, 15));
     const PixelPoint unmoved = ProjectStagePoint(0, 288, 0, StageCamera(), 720, 576);
     EXPECT_EQ(image.brightestNear(unmoved.x, unmoved.y, 1), 0);
+}
+
+TEST_F(StageView, DrawsTheCurrentLogoFilledInItsColour)
+{
+    createLogo();
+    g_logoList.back()->text = "I";
+    const Image image = grab();
+    // The stem of the I stands on the stage centre, filled in the fill
+    // colour over black (above the centre, clear of the diagonals).
+    const PixelPoint centre = ProjectStagePoint(360, 318, 0, m_view.camera(), 720, 576);
+    const std::uint8_t* fill = image.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    EXPECT_NEAR(fill[0], 204, 3);
+    EXPECT_NEAR(fill[1], 143, 3);
+    EXPECT_NEAR(fill[2], 41, 3);
+    stage::ResetScene();
 }
 
 TEST_F(StageView, TallViewKeepsTheAspect)

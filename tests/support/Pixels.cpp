@@ -67,9 +67,10 @@ bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, do
     return inside >= 10;
 }
 
-Image ReadPng(const std::string& path)
+namespace {
+
+Image fromImage(QImage loaded)
 {
-    QImage loaded(QString::fromStdString(path));
     Image image;
     if (loaded.isNull())
         return image;
@@ -80,4 +81,20 @@ Image ReadPng(const std::string& path)
     for (int y = 0; y < image.height; ++y)
         std::copy_n(loaded.constScanLine(y), image.width * 4, image.rgba.data() + static_cast<std::size_t>(y) * image.width * 4);
     return image;
+}
+
+}
+
+Image ReadPng(const std::string& path)
+{
+    return fromImage(QImage(QString::fromStdString(path)));
+}
+
+Image ShownImage(QImage grabbed)
+{
+    if (grabbed.format() == QImage::Format_RGBA8888_Premultiplied)
+        grabbed.reinterpretAsFormat(QImage::Format_RGBX8888);
+    else if (grabbed.format() == QImage::Format_ARGB32_Premultiplied)
+        grabbed.reinterpretAsFormat(QImage::Format_RGB32);
+    return fromImage(grabbed);
 }

@@ -36,3 +36,9 @@ bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, do
                     int threshold);
 
 Image ReadPng(const std::string& path);
+
+class QImage;
+// What the stage view shows: the colour channels of its grabbed
+// framebuffer. The view is opaque on screen, so the alpha the blending
+// leaves in its framebuffer is not applied to them.
+Image ShownImage(QImage grabbed);
