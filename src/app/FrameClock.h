@@ -21,8 +21,6 @@ public:
     float Elapsed() const;
     float Delta() const { return m_delta; }
 
-    void SetSource(ClockSource* source) { m_source = source; }
-
 private:
     std::int64_t reading() const;
 

@@ -16,7 +16,6 @@ public:
     // Returns once it is dismissed; frames may go on meanwhile.
     void post();
 
-    bool pending() const { return m_pending.has_value(); }
     void reset();
 
 private:

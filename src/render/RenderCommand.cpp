@@ -104,12 +104,6 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
 
 }
 
-std::string RenderUsage()
-{
-    return "usage: velmora render SCENE -o OUTPUT [--frames N] [--fps F] [--size WxH] [--alpha] [--no-guides] "
-           "[--quiet]\n";
-}
-
 int RunRenderCommand(const std::vector<std::string>& arguments)
 {
     Options options;

@@ -8,6 +8,3 @@
 // or a bad scene file, 1 any other failure; each failure is one line on
 // stderr.
 int RunRenderCommand(const std::vector<std::string>& arguments);
-
-// The usage text of the render command.
-std::string RenderUsage();
