@@ -3,6 +3,7 @@
 #include "DefaultFace.h"
 #include "FTFaceFile.h"
 #include "FontOpenReport.h"
+#include "SceneRegistry.h"
 
 #include <GL/gl.h>
 
@@ -30,7 +31,7 @@ Logo::Logo()
     fontPath = fullFontPath();
 }
 
-std::string Logo::fullFontPath() const
+std::string FontPath(const std::string& fontDir, const std::string& fontFile)
 {
     if (!fontFile.empty() && fontFile.front() == '/')
         return fontFile;
@@ -75,4 +76,11 @@ void Logo::draw()
 void createLogo()
 {
     g_logoList.push_back(std::make_unique<Logo>());
+}
+
+Logo* CurrentLogo()
+{
+    if (g_currentLogoIndex < 0 || static_cast<std::size_t>(g_currentLogoIndex) >= g_logoList.size())
+        return nullptr;
+    return g_logoList[static_cast<std::size_t>(g_currentLogoIndex)].get();
 }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// The file a logo with these fields opens: fontFile as it is when it is an
+// absolute path, otherwise fontFile inside fontDir.
+std::string FontPath(const std::string& fontDir, const std::string& fontFile);
+
 // A three-dimensional text logo: a short text in a TrueType face, drawn as
 // coloured outlines over a coloured fill, scaled, stretched and turned
 // about a pivot, spinning by a fixed number of degrees per frame. Dialogs
@@ -27,9 +31,8 @@ public:
     // back by 360 degrees first, then the speed is added.
     void advanceSpin();
 
-    // The file draw opens: fontFile as it is when it is an absolute path,
-    // otherwise fontFile inside fontDir.
-    std::string fullFontPath() const;
+    // The file draw opens (FontPath).
+    std::string fullFontPath() const { return FontPath(fontDir, fontFile); }
 
     ShapeFont shape;
     FillFont fill;
@@ -60,3 +63,7 @@ extern std::vector<std::unique_ptr<Logo>> g_logoList;
 
 // Appends a logo with the defaults; the current logo stays as it was.
 void createLogo();
+
+// The logo at g_currentLogoIndex, drawn each frame and edited by the
+// dialogs; null while g_currentLogoIndex names no logo.
+Logo* CurrentLogo();

@@ -8,7 +8,6 @@
 #include "Logo.h"
 #include "LogoFace.h"
 #include "Matrix4.h"
-#include "SceneRegistry.h"
 #include "Vector4.h"
 
 #include <GL/gl.h>
@@ -32,14 +31,6 @@ void forEachPoint(Visit visit)
                 visit(contour->points[p]);
         }
     }
-}
-
-// The logo whose fields place the contours: the current one.
-const Logo* logoBeingDrawn()
-{
-    if (g_currentLogoIndex < 0 || static_cast<std::size_t>(g_currentLogoIndex) >= g_logoList.size())
-        return nullptr;
-    return g_logoList[static_cast<std::size_t>(g_currentLogoIndex)].get();
 }
 
 }
@@ -123,7 +114,8 @@ void ShapeFont::centre()
 
 void ShapeFont::transform()
 {
-    const Logo* logo = logoBeingDrawn();
+    // The logo whose fields place the contours: the current one.
+    const Logo* logo = CurrentLogo();
     if (!logo)
         return;
     const float s = logo->scale;
