@@ -5,6 +5,8 @@
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
 #include "Logo.h"
+#include "LogoDialog.h"
+#include "LogoSpinDialog.h"
 #include "Resource.h"
 #include "SceneRegistry.h"
 #include "Services.h"
@@ -224,14 +226,23 @@ void CMainFrame::OnLogoCreate()
 
 void CMainFrame::OnLogoEdit()
 {
-    if (g_logoList.empty())
+    if (g_logoList.empty()) {
         CurrentServices().messageBox(kLogoMissing, "Logo");
+        return;
+    }
+    // The stage goes on animating behind it.
+    LogoDialog dialog;
+    dialog.exec();
 }
 
 void CMainFrame::OnLogoSpin()
 {
-    if (g_logoList.empty())
+    if (g_logoList.empty()) {
         CurrentServices().messageBox(kLogoMissing, "Logo");
+        return;
+    }
+    LogoSpinDialog dialog;
+    dialog.exec();
 }
 
 void CMainFrame::OnKeySpin()

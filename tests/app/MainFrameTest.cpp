@@ -3,7 +3,10 @@
 #include "CVelmoraApp.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
+#include "DialogControls.h"
 #include "Logo.h"
+#include "LogoDialog.h"
+#include "LogoSpinDialog.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
@@ -18,14 +21,18 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -50,6 +57,30 @@ protected:
         ASSERT_NE(command, nullptr) << idName;
         command->trigger();
     }
+
+    // Runs act, which must open a modal dialog, and hands the dialog to
+    // answer once it shows; answer closes it. Then the window is made
+    // active again, which the test display leaves to its clients.
+    void withDialog(const std::function<void()>& act, const std::function<void(QDialog&)>& answer)
+    {
+        bool opened = false;
+        // Owned here, so it cannot fire after this returns.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                answer(*dialog);
+            }
+        });
+        timer.start(0);
+        act();
+        EXPECT_TRUE(opened);
+        m_frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_frame));
+    }
+
+    static void cancel(QDialog& dialog) { dialog.reject(); }
 
     CVelmoraApp m_app;
     CMainFrame* m_frame = nullptr;
@@ -133,13 +164,71 @@ TEST_F(MainFrame, EmptySceneCommandsAnswerThroughMenusAndKeys)
 TEST_F(MainFrame, CreateLogoAppendsAndKeepsTheCurrentLogo)
 {
     stage::ResetScene();
-    trigger("ID_LOGO_CREATE");
-    trigger("ID_LOGO_CREATE");
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
     EXPECT_EQ(g_logoList.size(), 2u);
     EXPECT_EQ(g_currentLogoIndex, 0);
     // With logos, editLogo and the keys no longer refuse.
-    trigger("ID_LOGO_EDIT");
-    QTest::keyClick(m_frame->view(), Qt::Key_S);
+    withDialog([&] { trigger("ID_LOGO_EDIT"); }, cancel);
+    withDialog([&] { QTest::keyClick(m_frame->view(), Qt::Key_S); }, cancel);
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// Menus and keys open the logo dialogs on the current logo, which goes on
+// spinning on the stage behind them; OK reaches that logo.
+TEST_F(MainFrame, LogoDialogsOpenOnTheCurrentLogo)
+{
+    stage::ResetScene();
+    std::string shown;
+    const auto readText = [&](QDialog& dialog) {
+        auto* logoDialog = qobject_cast<LogoDialog*>(&dialog);
+        ASSERT_NE(logoDialog, nullptr);
+        shown = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT).text().toStdString();
+        dialog.reject();
+    };
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, readText);
+    EXPECT_EQ(shown, "LOGO");
+    g_logoList[0]->text = "FIRST";
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, readText);
+    EXPECT_EQ(shown, "FIRST") << "a new logo does not become current";
+
+    Logo& second = *g_logoList[1];
+    second.text = "SECOND";
+    second.spinSpeedY = 4;
+    g_currentLogoIndex = 1;
+    withDialog([&] { trigger("ID_LOGO_EDIT"); }, readText);
+    EXPECT_EQ(shown, "SECOND");
+
+    float angleSeen = 0;
+    withDialog([&] { QTest::keyClick(m_frame->view(), Qt::Key_E); },
+               [&](QDialog& dialog) {
+                   ASSERT_NE(qobject_cast<LogoDialog*>(&dialog), nullptr);
+                   // The stage keeps drawing, so the logo keeps turning.
+                   const float start = second.angleY;
+                   for (int i = 0; i < 500 && second.angleY == start; ++i)
+                       QTest::qWait(20);
+                   angleSeen = second.angleY - start;
+                   auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
+                   QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(&edit, QStringLiteral("EDITED"));
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoDialog::IDOK), Qt::LeftButton);
+               });
+    EXPECT_NE(angleSeen, 0);
+    EXPECT_EQ(second.text, "EDITED");
+    EXPECT_EQ(g_logoList[0]->text, "FIRST");
+
+    int speedShown = -1;
+    const auto readSpeed = [&](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<LogoSpinDialog*>(&dialog), nullptr);
+        speedShown = ControlOf<QSlider>(dialog, LogoSpinDialog::IDC_SPIN_Y).value();
+        dialog.reject();
+    };
+    withDialog([&] { QTest::keyClick(m_frame->view(), Qt::Key_S); }, readSpeed);
+    EXPECT_EQ(speedShown, 14);
+    second.spinSpeedY = -3;
+    withDialog([&] { trigger("ID_LOGO_SPIN"); }, readSpeed);
+    EXPECT_EQ(speedShown, 7);
     EXPECT_TRUE(m_services->messages.empty());
     stage::ResetScene();
 }

@@ -1,0 +1,74 @@
+#include "LogoSliders.h"
+
+#include <cmath>
+
+int SliderPosition(double value, double factor, int minimum, int maximum)
+{
+    const double position = std::round(value * factor);
+    // Compared before converting: a huge value or NaN has no int.
+    if (!(position >= minimum))
+        return minimum;
+    if (position > maximum)
+        return maximum;
+    return static_cast<int>(position);
+}
+
+int ScalePosition(float scale)
+{
+    return SliderPosition(scale, 10, 0, kScaleMaximum);
+}
+
+float ScaleFromPosition(int position)
+{
+    return static_cast<float>(position) / 10.0f;
+}
+
+int ColourPosition(float component)
+{
+    return SliderPosition(component, 100, 0, kColourMaximum);
+}
+
+float ColourFromPosition(int position)
+{
+    return static_cast<float>(position) / 100.0f;
+}
+
+int HeightPosition(double height)
+{
+    return SliderPosition(height, 1, 0, kHeightMaximum);
+}
+
+double HeightFromPosition(int position)
+{
+    return position;
+}
+
+int OutlineWidthPosition(float outlineWidth)
+{
+    return SliderPosition(outlineWidth, 1, 0, kOutlineWidthMaximum);
+}
+
+float OutlineWidthFromPosition(int position)
+{
+    return static_cast<float>(position);
+}
+
+int SpinSpeedPosition(float speed)
+{
+    return SliderPosition(static_cast<double>(speed) + 10, 1, 0, kSpinSpeedMaximum);
+}
+
+float SpinSpeedFromPosition(int position)
+{
+    return static_cast<float>(position - 10);
+}
+
+int PivotOffsetPosition(int offset)
+{
+    return SliderPosition(static_cast<double>(offset) + 100, 1, 0, kPivotOffsetMaximum);
+}
+
+int PivotOffsetFromPosition(int position)
+{
+    return position - 100;
+}
