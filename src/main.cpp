@@ -1,4 +1,5 @@
 #include "CVelmoraApp.h"
+#include "DialogCommand.h"
 #include "RenderCommand.h"
 
 #include <QApplication>
@@ -16,9 +17,13 @@ void printHelp()
                 "usage: velmora                  open the titler window\n"
                 "       velmora render SCENE -o OUTPUT [--frames N] [--fps F] [--size WxH]\n"
                 "                      [--alpha] [--no-guides] [--quiet]\n"
+                "       velmora dialog NAME -o OUTPUT.png\n"
                 "       velmora --help | --version\n\n"
                 "OUTPUT: last.png (last frame), frames/f%%04d.png (every frame),\n"
-                "        out.mp4 or out.mkv (H.264), out.mov (ProRes 4444, with --alpha)\n");
+                "        out.mp4 or out.mkv (H.264), out.mov (ProRes 4444, with --alpha)\n\n"
+                "velmora dialog saves a picture of a dialog, opened as its command opens it\n"
+                "on a new scene, without a display. NAME: %s\n",
+                DialogCommandNames().c_str());
 }
 
 }
@@ -27,6 +32,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
         return RunRenderCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 2 && std::strcmp(argv[1], "dialog") == 0)
+        return RunDialogCommand(std::vector<std::string>(argv + 2, argv + argc));
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printHelp();
         return 0;

@@ -1,0 +1,116 @@
+#include "DialogCommand.h"
+
+#include "AboutDialog.h"
+#include "Logo.h"
+#include "LogoDialog.h"
+#include "LogoSpinDialog.h"
+#include "Resource.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A dialog the command can show. open puts into the scene what the
+// dialog's command would find there, then makes the dialog.
+struct NamedDialog {
+    const char* name;
+    std::unique_ptr<QDialog> (*open)();
+};
+
+const NamedDialog kDialogs[] = {
+    {"about", []() -> std::unique_ptr<QDialog> { return std::make_unique<AboutDialog>(); }},
+    {"logo",
+     []() -> std::unique_ptr<QDialog> {
+         createLogo();
+         return std::make_unique<LogoDialog>();
+     }},
+    {"spin",
+     []() -> std::unique_ptr<QDialog> {
+         createLogo();
+         return std::make_unique<LogoSpinDialog>();
+     }},
+};
+
+int usage(const std::string& problem)
+{
+    std::fprintf(stderr, "velmora dialog: %s (usage: velmora dialog NAME -o OUTPUT.png, NAME one of %s)\n",
+                 problem.c_str(), DialogCommandNames().c_str());
+    return 2;
+}
+
+// Qt's notes about the platform (no runtime folder, an offscreen window
+// that ignores size hints) are not the user's business; its errors are.
+void keepErrorsOnly(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+bool savePicture(const QImage& picture, const std::string& path)
+{
+    // Written aside and renamed, so the file appears only when complete.
+    QSaveFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+}
+
+}
+
+std::string DialogCommandNames()
+{
+    std::string names;
+    for (const NamedDialog& dialog : kDialogs)
+        names += (names.empty() ? "" : ", ") + std::string(dialog.name);
+    return names;
+}
+
+int RunDialogCommand(const std::vector<std::string>& arguments)
+{
+    std::string name;
+    std::string output;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-o" && i + 1 < arguments.size() && output.empty())
+            output = arguments[++i];
+        else if (name.empty() && !arguments[i].starts_with('-'))
+            name = arguments[i];
+        else
+            return usage("unexpected argument " + arguments[i]);
+    }
+    if (name.empty())
+        return usage("no dialog named");
+    if (output.empty())
+        return usage("no output named");
+    if (!QString::fromStdString(output).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        return usage("the output must be a .png file");
+    const NamedDialog* chosen = nullptr;
+    for (const NamedDialog& dialog : kDialogs) {
+        if (name == dialog.name)
+            chosen = &dialog;
+    }
+    if (!chosen)
+        return usage("no dialog is called \"" + name + "\"");
+
+    // Offscreen unless asked otherwise: the same picture on every machine,
+    // whatever the desktop's theme, and no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(keepErrorsOnly);
+    int argc = 1;
+    char program[] = "velmora";
+    char* argv[] = {program, nullptr};
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+
+    const std::unique_ptr<QDialog> dialog = chosen->open();
+    dialog->show();
+    QCoreApplication::processEvents();
+    if (!savePicture(dialog->grab().toImage(), output)) {
+        std::fprintf(stderr, "velmora dialog: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
