@@ -2,59 +2,80 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 }
 
 #include <cerrno>
 #include <new>
 
+namespace {
+
+// The first video stream that is a video: cover art shows up as a video
+// stream of one picture.
+int firstVideoStream(const AVFormatContext* context)
+{
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}
+
 std::unique_ptr<AviFile> AviFile::Open(const std::string& fileName, VideoFailure& failure)
 {
     // Failures reach the user through the player's own messages; FFmpeg's
     // log lines would only repeat them, many times over for a damaged file.
-    av_log_set_level(AV_LOG_QUIET);
+    DamageLog::RouteFFmpegLog();
 
     std::unique_ptr<AviFile> file(new (std::nothrow) AviFile());
     if (!file) {
         failure = OpenFailure(AVERROR(ENOMEM));
         return nullptr;
     }
+    file->m_fileName = fileName;
+    const int result = file->openContext(file->m_context);
+    if (result < 0) {
+        failure = OpenFailure(result);
+        return nullptr;
+    }
+    file->m_videoIndex = firstVideoStream(file->m_context);
+    if (file->m_videoIndex >= 0)
+        file->readStreamInfo();
+    return file;
+}
+
+int AviFile::openContext(AVFormatContext*& context)
+{
+    context = avformat_alloc_context();
+    if (!context)
+        return AVERROR(ENOMEM);
+    context->opaque = &m_damage;
     // A file name is a file: no URL schemes, and a playlist inside the
     // file may not reach beyond local files.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int result = avformat_open_input(&file->m_context, ("file:" + fileName).c_str(), nullptr, &options);
+    int result = avformat_open_input(&context, ("file:" + m_fileName).c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (result < 0) {
-        failure = OpenFailure(result);
-        return nullptr;
+    if (result < 0)
+        return result;
+    result = avformat_find_stream_info(context, nullptr);
+    if (result < 0)
+        return result;
+    const int video = firstVideoStream(context);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (static_cast<int>(i) != video)
+            context->streams[i]->discard = AVDISCARD_ALL;
     }
-    result = avformat_find_stream_info(file->m_context, nullptr);
-    if (result < 0) {
-        failure = OpenFailure(result);
-        return nullptr;
-    }
-    for (unsigned i = 0; i < file->m_context->nb_streams; ++i) {
-        const AVStream* stream = file->m_context->streams[i];
-        // Cover art shows up as a video stream of one picture; it is not a video.
-        if (file->m_videoIndex < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            file->m_videoIndex = static_cast<int>(i);
-    }
-    for (unsigned i = 0; i < file->m_context->nb_streams; ++i) {
-        if (static_cast<int>(i) != file->m_videoIndex)
-            file->m_context->streams[i]->discard = AVDISCARD_ALL;
-    }
-    if (file->m_videoIndex >= 0 && !file->readStreamInfo()) {
-        failure = OpenFailure(AVERROR(ENOMEM));
-        return nullptr;
-    }
-    return file;
+    return 0;
 }
 
 AviFile::~AviFile()
 {
+    av_packet_free(&m_landed);
+    avformat_close_input(&m_reader);
     avformat_close_input(&m_context);
 }
 
@@ -63,54 +84,20 @@ AVStream* AviFile::VideoStream() const
     return m_videoIndex < 0 ? nullptr : m_context->streams[m_videoIndex];
 }
 
-bool AviFile::readStreamInfo()
+void AviFile::readStreamInfo()
 {
     const AVStream* stream = VideoStream();
     m_info.width = stream->codecpar->width;
     m_info.height = stream->codecpar->height;
-
-    std::int64_t scannedTicks = 0;
-    if (stream->nb_frames > 0 && stream->nb_frames <= UINT32_MAX) {
+    if (stream->nb_frames > 0 && stream->nb_frames <= UINT32_MAX)
         m_info.length = static_cast<std::uint32_t>(stream->nb_frames);
-    } else {
-        // Matroska and others do not count their frames: count the packets
-        // and measure the time they cover, then start again.
-        AVPacket* packet = av_packet_alloc();
-        if (!packet)
-            return false;
-        std::int64_t first = AV_NOPTS_VALUE;
-        std::int64_t end = AV_NOPTS_VALUE;
-        std::uint32_t count = 0;
-        while (count < UINT32_MAX && ReadPacket(packet)) {
-            ++count;
-            const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (pts != AV_NOPTS_VALUE) {
-                if (first == AV_NOPTS_VALUE || pts < first)
-                    first = pts;
-                const std::int64_t stop = pts + packet->duration;
-                if (end == AV_NOPTS_VALUE || stop > end)
-                    end = stop;
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        m_info.length = count;
-        if (first != AV_NOPTS_VALUE && end > first)
-            scannedTicks = end - first;
-        Rewind();
-    }
-
     if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
         m_info.rateNum = stream->avg_frame_rate.num;
         m_info.rateDen = stream->avg_frame_rate.den;
-    } else if (scannedTicks > 0 && m_info.length > 0 && stream->time_base.num > 0) {
-        m_info.rateNum = static_cast<std::int64_t>(m_info.length) * stream->time_base.den;
-        m_info.rateDen = scannedTicks * stream->time_base.num;
     } else if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) {
         m_info.rateNum = stream->r_frame_rate.num;
         m_info.rateDen = stream->r_frame_rate.den;
     }
-    return true;
 }
 
 std::int64_t AviFile::SampleToTime(std::uint32_t sample) const
@@ -122,8 +109,24 @@ std::int64_t AviFile::SampleToTime(std::uint32_t sample) const
 
 bool AviFile::ReadPacket(AVPacket* packet)
 {
+    if (m_landed && m_landed->data) {
+        av_packet_move_ref(packet, m_landed);
+        return true;
+    }
+    if (!readNext(packet))
+        return false;
+    if (!m_firstRead) {
+        m_firstRead = true;
+        m_firstPosition = packet->pos;
+        m_firstDts = packet->dts;
+    }
+    return true;
+}
+
+bool AviFile::readNext(AVPacket* packet)
+{
     for (;;) {
-        if (av_read_frame(m_context, packet) < 0)
+        if (av_read_frame(reading(), packet) < 0)
             return false;
         if (packet->stream_index == m_videoIndex)
             return true;
@@ -131,12 +134,41 @@ bool AviFile::ReadPacket(AVPacket* packet)
     }
 }
 
-bool AviFile::Rewind()
+bool AviFile::Seek()
 {
-    const AVStream* stream = VideoStream();
-    if (!stream)
+    if (m_videoIndex < 0 || !m_firstRead)
         return false;
+    if (!m_landed && !(m_landed = av_packet_alloc()))
+        return false;
+    av_packet_unref(m_landed);
+    AVFormatContext* context = reading();
+    const AVStream* stream = context->streams[m_videoIndex];
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    return avformat_seek_file(m_context, m_videoIndex, INT64_MIN, start, start, 0) >= 0
-        || av_seek_frame(m_context, m_videoIndex, start, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (avformat_seek_file(context, m_videoIndex, INT64_MIN, start, start, 0) < 0 || !readNext(m_landed))
+        return false;
+    // The same packet is at the same place in the file; without places,
+    // the same decoding time stamp will do.
+    const bool landed = m_firstPosition >= 0 ? m_landed->pos == m_firstPosition
+                                             : m_firstDts != AV_NOPTS_VALUE && m_landed->dts == m_firstDts;
+    if (!landed)
+        av_packet_unref(m_landed);
+    return landed;
+}
+
+bool AviFile::Reopen()
+{
+    if (m_videoIndex < 0)
+        return false;
+    AVFormatContext* fresh = nullptr;
+    // The same file opens the same way, but it may have changed or gone.
+    if (openContext(fresh) < 0 || firstVideoStream(fresh) != m_videoIndex
+        || fresh->streams[m_videoIndex]->codecpar->codec_id != VideoStream()->codecpar->codec_id) {
+        avformat_close_input(&fresh);
+        return false;
+    }
+    avformat_close_input(&m_reader);
+    m_reader = fresh;
+    if (m_landed)
+        av_packet_unref(m_landed);
+    return true;
 }

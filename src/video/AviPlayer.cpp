@@ -10,6 +10,7 @@ extern "C" {
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -156,18 +157,20 @@ bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
     if (!getFrame)
         return fail(failure, fileName, reason);
 
+    // What the file states, until decoding finds how many frames there are.
     frameCount = streamInfo.length;
-    if (frameCount == 0)
-        return fail({Kind::NoFrame, "its video stream has no frames"}, fileName, reason);
-    // Whole milliseconds per frame: the stream's length in whole
-    // milliseconds divided by its frames, so 300 frames in 10010 ms give 33.
-    const std::uint64_t milliseconds = static_cast<std::uint64_t>(aviFile->SampleToTime(frameCount));
-    framePeriod = static_cast<float>(milliseconds / frameCount) / 1000.0f;
-
     frame = 0;
     GrabFrame();
-    if (!frameBits)
-        return fail({Kind::NoFrame, "its first frame cannot be decoded"}, fileName, reason);
+    if (!frameBits) {
+        const bool empty = getFrame->EndFound() && getFrame->FramesFound() == 0;
+        return fail({Kind::NoFrame, empty ? "its video stream has no frames" : "its first frame cannot be decoded"},
+                    fileName, reason);
+    }
+    // Whole milliseconds per frame: the stream's length in whole
+    // milliseconds divided by its frames, so 300 frames in 10010 ms give
+    // 33. Every count gives the same, so the one known now will do.
+    const std::uint64_t milliseconds = static_cast<std::uint64_t>(aviFile->SampleToTime(frameCount));
+    framePeriod = static_cast<float>(milliseconds / frameCount) / 1000.0f;
     return true;
 }
 
@@ -187,6 +190,9 @@ void CAvi::GrabFrame()
     if (!getFrame)
         return;
     const AVFrame* decoded = getFrame->GetFrame(frame);
+    // Playback loops by the frames that decode: a cut file states frames it
+    // does not have, and a file that does not say is counted as it plays.
+    frameCount = getFrame->EndFound() ? getFrame->FramesFound() : std::max(frameCount, getFrame->FramesFound());
     if (!decoded)
         return;
     // A frame whose pixel format cannot be converted is as good as none.

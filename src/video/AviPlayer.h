@@ -79,6 +79,9 @@ public:
     const std::uint8_t* frameBits = nullptr;
     // Index of the frame shown at the next frame change.
     std::uint32_t frame = 0;
+    // The frames that decode from the stream's start: the count the file
+    // states until decoding has found the end, which it has by the time
+    // the last frame is shown.
     std::uint32_t frameCount = 0;
     float frameStep = 1.0f;
     std::unique_ptr<AviFile> aviFile;

@@ -77,6 +77,27 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
+    // Frame i of a "counted" fixture shows a colour whose channels are the
+    // base-4 digits of i, each as 0, 85, 170 or 255.
+    static int countedFrame(const Bgr& colour)
+    {
+        const auto digit = [](int level) { return (level + 42) / 85; };
+        return digit(colour[2]) + 4 * digit(colour[1]) + 16 * digit(colour[0]);
+    }
+
+    // Which frames of its source a counted clip shows: the one shown now,
+    // then one for each of so many frame changes.
+    static std::vector<int> playCounted(CAvi& player, int changes)
+    {
+        std::vector<int> shown{countedFrame(centreOf(player))};
+        for (int k = 0; k < changes; ++k) {
+            // A little over a period: exactly one frame change each time.
+            player.Update(player.framePeriod + 0.01f);
+            shown.push_back(countedFrame(centreOf(player)));
+        }
+        return shown;
+    }
+
     std::unique_ptr<EglHeadlessSurface> m_surface;
 };
 
@@ -193,6 +214,8 @@ TEST_F(AviPlayer, ThreeFramesCycleOneFrameChangePerPeriod)
     }
 }
 
+// The period comes from the stated rate; the count is what decodes, which
+// the player knows once it has played the clip through.
 TEST_F(AviPlayer, FramePeriodIsWholeMillisecondsPerFrame)
 {
     const struct {
@@ -203,15 +226,19 @@ TEST_F(AviPlayer, FramePeriodIsWholeMillisecondsPerFrame)
         {"three.avi", 3, 0.04f},
         // 300 frames in 10010 ms: 33 ms each.
         {"ntsc.avi", 300, 0.033f},
-        // Counted from its packets, as the container does not say.
+        // Neither Matroska nor a transport stream counts its frames.
         {"matroska.mkv", 7, 0.04f},
+        {"counted.ts", 20, 0.04f},
         // Half a millisecond a frame is 0 whole milliseconds.
         {"fast.nut", 4, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const CAvi* player = load(c.file);
+        CAvi* player = load(c.file, 2);
         ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->framePeriod, c.framePeriod);
+        for (std::uint32_t k = 0; k <= c.frameCount; ++k)
+            player->Update(player->framePeriod + 0.01f);
         EXPECT_EQ(player->frameCount, c.frameCount);
         EXPECT_EQ(player->framePeriod, c.framePeriod);
     }
@@ -276,12 +303,93 @@ TEST_F(AviPlayer, PixelsMatchFFmpegsOwnDecode)
     }
 }
 
+// Every kind of clip that the ffmpeg tool decodes from start to end plays
+// all its frames, in order, one per frame change, and loops by the frames
+// that decode, whatever the file states and however it seeks.
+TEST_F(AviPlayer, EveryClipKindLoopsFrameByFrame)
+{
+    const struct {
+        const char* file;
+        // The source frames it holds.
+        int first;
+        int last;
+    } cases[] = {
+        {"counted.ts", 0, 19},
+        {"counted-bframes.ts", 0, 19},
+        {"counted.m2ts", 0, 19},
+        {"counted.h264", 0, 19},
+        {"counted-opengop.hevc", 0, 19},
+        {"counted-opengop.mp4", 0, 19},
+        {"counted-vfr.mkv", 0, 19},
+        // States 15 frames; its edit list hides the first 5.
+        {"counted-cut.mp4", 15, 24},
+        // States 10 frames; the 5 before its keyframe cannot decode.
+        {"counted-cut-nokey.mp4", 20, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CAvi* player = load(c.file, 64);
+        ASSERT_NE(player, nullptr);
+        const int count = c.last - c.first + 1;
+        // Frame 0 at the opening and again at the first change, then three
+        // loops of one frame per change.
+        std::vector<int> expected{c.first, c.first};
+        for (int k = 1; k <= 3 * count; ++k)
+            expected.push_back(c.first + k % count);
+        EXPECT_EQ(playCounted(*player, 3 * count + 1), expected);
+        EXPECT_EQ(player->frameCount, static_cast<std::uint32_t>(count));
+        EXPECT_EQ(player->framePeriod, 0.04f);
+        EXPECT_EQ(player->aviFile->Damage(), "") << "a sound file reports no damage";
+        CAvi::DestroyAll();
+    }
+}
+
+// A transport stream loops by opening the file again: while it is gone
+// the picture stays, and once it is back the clip plays on.
+TEST_F(AviPlayer, ClipThatGoesAwayHoldsItsPictureUntilItIsBack)
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "velmora-video-gone";
+    std::filesystem::create_directories(scratch);
+    const std::filesystem::path clip = scratch / "clip.ts";
+    std::filesystem::copy_file(fixture("counted.ts"), clip, std::filesystem::copy_options::overwrite_existing);
+    std::string reason;
+    ASSERT_NE(CAvi::Load(clip.string(), 64, &reason), 0u) << reason;
+    CAvi& player = *g_aviPlayers.back();
+    EXPECT_EQ(playCounted(player, 19).back(), 18);
+
+    // The change that shows the last frame starts the file again.
+    std::filesystem::rename(clip, scratch / "away.ts");
+    EXPECT_EQ(playCounted(player, 4), (std::vector<int>{18, 19, 19, 19, 19}));
+    std::filesystem::rename(scratch / "away.ts", clip);
+    // The clip's timing went on meanwhile: frame 3 is due.
+    player.Update(player.framePeriod + 0.01f);
+    EXPECT_EQ(countedFrame(centreOf(player)), 3);
+    CAvi::DestroyAll();
+    std::filesystem::remove_all(scratch);
+}
+
+// The decoder's complaints about a damaged frame are kept, the first one
+// only, and the clip plays on.
+TEST_F(AviPlayer, DamageIsNotedAndPlayGoesOn)
+{
+    CAvi* player = load("damaged.avi", 64);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->aviFile->Damage(), "");
+    const std::vector<std::uint8_t> first = textureOf(*player);
+    for (int k = 0; k < 25; ++k)
+        player->Update(player->framePeriod + 0.01f);
+    EXPECT_EQ(player->aviFile->Damage().rfind("h264: ", 0), 0u) << player->aviFile->Damage();
+    EXPECT_EQ(player->frameCount, 20u);
+    EXPECT_NE(textureOf(*player), first);
+}
+
 TEST_F(AviPlayer, TruncatedFilePlaysTheFramesItHas)
 {
     CAvi* player = load("truncated-data.avi");
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->frameCount, 3u);
-    // Frame 1 is cut short and frame 2 is missing: the picture stays.
+    // Frame 1 is cut short and frame 2 is missing: the file states three
+    // frames, but only frame 0 decodes, and it stays.
+    EXPECT_EQ(player->frameCount, 1u);
     for (int k = 0; k < 7; ++k) {
         player->Update(0.05f);
         EXPECT_EQ(centreOf(*player), kRed) << k;

@@ -35,6 +35,41 @@ ff -f lavfi -i sine=d=0.5 -c:a pcm_s16le audio-only.avi
 # A video format FFmpeg knows no decoder for.
 ff -i mpeg4.avi -c:v copy -tag:v ZZZZ -strict -2 unsupported.avi
 
+# Frame i of the "counted" clips shows a colour that encodes i: red, green
+# and blue each hold one base-4 digit of i as 0, 85, 170 or 255, so a frame
+# is known by its colour even after lossy coding. 20 frames at 25 a second.
+counted="nullsrc=s=64x48:r=25,format=rgb24,geq=r='85*mod(N\,4)':g='85*mod(floor(N/4)\,4)':b='85*mod(floor(N/16)\,4)'"
+count() { ff -f lavfi -i "$counted" -frames:v "$1" -pix_fmt yuv420p "${@:2}"; }
+# Broadcast files: transport streams state no frame count and seek by
+# searching, not by an index.
+count 20 -c:v libx264 counted.ts
+count 20 -c:v libx264 -g 5 -bf 2 counted-bframes.ts
+count 20 -c:v libx264 counted.m2ts
+# Elementary streams without a container: no count, no time stamps.
+count 20 -c:v libx264 counted.h264
+# Open GOPs: later keyframes have frames before them that refer back.
+count 20 -c:v libx265 -x265-params log-level=none:keyint=8:min-keyint=8:open-gop=1:scenecut=0 counted-opengop.hevc
+count 20 -c:v libx264 -bf 3 -x264-params open-gop=1:keyint=6:min-keyint=6:scenecut=0 counted-opengop.mp4
+# Variable frame rate: every third frame lasts three times as long.
+ff -f lavfi -i "$counted,setpts='(N+floor(N/3)*2)/25/TB'" -frames:v 20 -fps_mode passthrough \
+   -c:v libx264 -pix_fmt yuv420p counted-vfr.mkv
+# Cut without re-encoding from frame 15 (0.6 s) of 25 with keyframes every
+# 10: the file holds frames 10 to 24 but its edit list shows 15 to 24.
+count 25 -c:v libx264 -g 10 counted-25.mp4
+ff -ss 0.6 -i counted-25.mp4 -c copy counted-cut.mp4
+# Cut at frame 15 keeping the frames before the next keyframe, which
+# cannot decode: only frames 20 to 24 play.
+ff -i counted-25.mp4 -ss 0.6 -c copy -copyinkf counted-cut-nokey.mp4
+rm counted-25.mp4
+
+# One colour throughout, uncompressed: (200, 60, 120).
+ff -f lavfi -i color=c=0xC83C78:s=64x48:r=25 -frames:v 2 -c:v rawvideo -pix_fmt bgr24 solid.avi
+
+# H.264 with 200 bytes overwritten inside a frame three quarters of the
+# way in: it plays, and the decoder reports the damage on the way.
+ff -f lavfi -i testsrc2=s=160x120:r=25 -frames:v 20 -c:v libx264 -g 50 -bf 0 damaged.avi
+printf 'Z%.0s' $(seq 1 200) | dd of=damaged.avi bs=1 seek=$(($(stat -c %s damaged.avi) * 3 / 4)) conv=notrunc status=none
+
 # Cut inside the header, and inside the second frame: three.avi ends with
 # its 56-byte index after three 9224-byte frame chunks.
 size=$(stat -c %s three.avi)
