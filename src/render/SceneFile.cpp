@@ -14,6 +14,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -33,8 +34,18 @@ public:
     explicit Reader(const std::string& path)
         : m_path(path == "-" ? "<stdin>" : path)
     {
-        const std::size_t slash = path.find_last_of('/');
-        m_folder = path == "-" || slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        // Absolute, so that a relative path means the same file however
+        // the scene's own path was given, and wherever it is used from.
+        std::filesystem::path folder = path == "-" ? "" : std::filesystem::path(path).parent_path();
+        if (folder.empty())
+            folder = ".";
+        std::error_code failure;
+        const std::filesystem::path absolute = std::filesystem::absolute(folder, failure);
+        if (!failure)
+            folder = absolute.lexically_normal();
+        m_folder = folder.string();
+        if (!m_folder.empty() && m_folder.back() != '/')
+            m_folder += '/';
     }
 
     bool fail(const std::string& key, const std::string& problem)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const std::string kFixtures = VELMORA_VIDEO_FIXTURES;
@@ -85,6 +87,34 @@ TEST(SceneFile, LogosAreMadeAsCreateLogoMakesThemThenGivenTheirValues)
     EXPECT_EQ(g_logoList[1]->fontPath, "/scenes/fonts/own.ttf") << "relative to the scene file";
     EXPECT_EQ(g_logoList[2]->text, "LOGO");
     EXPECT_EQ(g_logoList[2]->fontFile, "LiberationSans-Regular.ttf");
+    stage::ResetScene();
+}
+
+// Relative paths name the same file however the scene's own path is
+// given: they are made absolute against its folder.
+TEST(SceneFile, RelativePathsAreTakenFromTheScenesFolder)
+{
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        const char* scene;
+        std::string font;
+    };
+    const Case cases[] = {
+        {"title.json", here + "/fonts/own.ttf"},
+        {"scenes/title.json", here + "/scenes/fonts/own.ttf"},
+        {"./scenes/../title.json", here + "/fonts/own.ttf"},
+        {"-", here + "/fonts/own.ttf"},
+        {"/scenes/title.json", "/scenes/fonts/own.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        ASSERT_TRUE(SceneFile::Load(c.scene, R"({"logos": [{"fontFile": "fonts/own.ttf"}]})", camera, error)) << error;
+        EXPECT_EQ(g_logoList[0]->fontFile, c.font);
+        EXPECT_EQ(g_logoList[0]->fontPath, c.font);
+    }
     stage::ResetScene();
 }
 
