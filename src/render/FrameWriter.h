@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameRate.h"
 #include "OutputPath.h"
 
 #include <cstdint>
@@ -9,7 +10,11 @@
 struct FrameFormat {
     int width = 0;
     int height = 0;
-    double fps = 25;
+    FrameRate rate;
+    // The shape of a pixel, width over height: 16/15 for a 720x576 picture
+    // shown at 4:3.
+    int pixelAspectNum = 1;
+    int pixelAspectDen = 1;
     // Frames carry straight (not premultiplied) alpha to keep; otherwise
     // they are opaque.
     bool alpha = false;

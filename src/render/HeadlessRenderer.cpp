@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height, double fps, std::string& error)
+std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height, FrameRate rate, std::string& error)
 {
     std::unique_ptr<EglHeadlessSurface> surface = EglHeadlessSurface::Create(width, height, error);
     if (!surface)
         return nullptr;
-    return std::unique_ptr<HeadlessRenderer>(new HeadlessRenderer(std::move(surface), fps));
+    return std::unique_ptr<HeadlessRenderer>(new HeadlessRenderer(std::move(surface), rate));
 }
 
-HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, double fps)
+HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate)
     : m_surface(std::move(surface))
-    , m_fps(fps)
+    , m_rate(rate)
     , m_clock(&m_time)
 {
     m_surface->makeCurrent();
@@ -57,7 +57,7 @@ const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& 
 void HeadlessRenderer::tick()
 {
     ++m_frames;
-    m_time.setSeconds(static_cast<double>(m_frames) / m_fps);
+    m_time.setSeconds(m_rate.seconds(m_frames));
     stage::Advance(m_clock);
     ++g_sentenceTicks;
 }

@@ -3,6 +3,7 @@
 #include "ClockSource.h"
 #include "EglHeadlessSurface.h"
 #include "FrameClock.h"
+#include "FrameRate.h"
 #include "StageFrame.h"
 
 #include <memory>
@@ -11,11 +12,11 @@
 
 // Draws the stage without a window, exactly as the window's timer would:
 // frame k is what the frame code draws after k earlier timer ticks, with
-// a clock that moves by exactly 1/fps per frame.
+// a clock that moves by exactly one frame period per frame.
 class HeadlessRenderer {
 public:
     // Leaves the new context current, ready for a scene to load into it.
-    static std::unique_ptr<HeadlessRenderer> Create(int width, int height, double fps, std::string& error);
+    static std::unique_ptr<HeadlessRenderer> Create(int width, int height, FrameRate rate, std::string& error);
     // The video players' textures live in this context, so they end with it.
     ~HeadlessRenderer();
 
@@ -32,10 +33,10 @@ public:
     int height() const { return m_surface->height(); }
 
 private:
-    HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, double fps);
+    HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate);
 
     std::unique_ptr<EglHeadlessSurface> m_surface;
-    double m_fps;
+    FrameRate m_rate;
     long long m_frames = 0;
     ManualClockSource m_time;
     FrameClock m_clock;

@@ -58,7 +58,7 @@ OutputPath OutputPath::Parse(const std::string& path)
         out.m_width = width;
         i = j;
     }
-    const std::string extension = lowerExtension(path);
+    const std::string& extension = out.extension = lowerExtension(path);
     if (conversions == 1) {
         out.m_suffix = literal;
         if (extension == "png")

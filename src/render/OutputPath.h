@@ -19,6 +19,8 @@ struct OutputPath {
 
     OutputKind kind = OutputKind::Unknown;
     std::string path;
+    // The name's extension in lower case, without the dot: "mkv".
+    std::string extension;
     // Why the name is not usable, for Unknown.
     std::string problem;
 

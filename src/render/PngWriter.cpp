@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstring>
+#include <filesystem>
 
 bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, const FrameFormat& format,
                           std::string& error)
@@ -30,8 +31,21 @@ bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, con
 
 bool PngWriter::write(const std::uint8_t* rgba, int index, std::string& error)
 {
-    if (m_output.kind == OutputKind::PngSequence)
-        return WriteFile(m_output.frameName(index), rgba, m_format, error);
+    if (m_output.kind == OutputKind::PngSequence) {
+        const std::string name = m_output.frameName(index);
+        // A sequence is a folder of its own, made on the way.
+        const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+        if (!folder.empty() && folder != m_folder) {
+            std::error_code failure;
+            std::filesystem::create_directories(folder, failure);
+            if (failure) {
+                error = folder.string() + ": cannot make the folder: " + failure.message();
+                return false;
+            }
+            m_folder = folder;
+        }
+        return WriteFile(name, rgba, m_format, error);
+    }
     const std::size_t size = static_cast<std::size_t>(m_format.width) * static_cast<std::size_t>(m_format.height) * 4;
     m_last.assign(rgba, rgba + size);
     return true;

@@ -2,10 +2,12 @@
 
 #include "FrameWriter.h"
 
+#include <filesystem>
 #include <vector>
 
 // Writes PNG files, each through a temporary file renamed into place:
-// either every frame under a numbered name, or the last frame only.
+// either every frame under a numbered name, making its folder when
+// missing, or the last frame only.
 class PngWriter : public FrameWriter {
 public:
     PngWriter(const OutputPath& output, const FrameFormat& format) : m_output(output), m_format(format) {}
@@ -20,4 +22,6 @@ private:
     OutputPath m_output;
     FrameFormat m_format;
     std::vector<std::uint8_t> m_last;
+    // The sequence's folder, once it is known to exist.
+    std::filesystem::path m_folder;
 };

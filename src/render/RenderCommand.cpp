@@ -1,36 +1,125 @@
 #include "RenderCommand.h"
 
+#include "AviPlayer.h"
 #include "ConsoleServices.h"
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
+#include "Logo.h"
 #include "OutputPath.h"
 #include "Progress.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "Services.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <numeric>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// A render stopped by a signal exits as the shell reports a process
+// killed by it.
+constexpr int kExitSignalBase = 128;
+
+const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size", "--aspect",
+                                    "--alpha",  "--no-guides", "--quiet", "--help"};
+
+const char kHelp[] = R"(usage: velmora render SCENE -o OUTPUT [options]
+
+Draws SCENE without a window, frame by frame as the titler window would,
+with an exact clock: the same scene gives the same frames on every run.
+
+  SCENE                a scene file (JSON, below), or - for standard input
+  -o, --output OUTPUT  where the frames go, by the extension in any case:
+                         last.png          the last frame
+                         frames/f%04d.png  every frame, numbered from 0; the
+                                           folder is made when missing
+                         out.mp4, out.mkv  H.264
+                         out.mov           ProRes 4444, with alpha by --alpha
+  --frames N           frames to render, 1 to 10000000 (default 125: 5 s)
+  --fps F              frames per second, above 0 and at most 1000: 25, 12.5
+                       or a fraction such as 30000/1001; 23.976, 29.97 and
+                       59.94 mean 24000/1001, 30000/1001 and 60000/1001
+                       (default 25)
+  --size WxH           the drawing surface, each side 1 to 8192 (default
+                       720x576, the stage's own size)
+  --aspect W:H         the shape video outputs are shown at: 720x576 shows
+                       at 4:3 unless --aspect 16:9 makes it anamorphic
+                       widescreen; other sizes have square pixels
+  --alpha              transparent where nothing is drawn (.png and .mov)
+  --no-guides          leave out the stage outline and diagonals
+  -q, --quiet          no progress bar
+  -h, --help           this help
+
+Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
+lines, BT.709 above, limited range. An output appears under its name only
+when it is complete, and never in place of one of the render's own inputs.
+A damaged background is one warning; the render goes on.
+
+Exit status:
+  0    done
+  1    the output cannot be written, or the encoder failed
+  2    bad usage, a bad scene file, or an output that is one of the inputs
+  130  interrupted by Ctrl+C (128 + the signal: 143 for a termination
+       signal); nothing half-written is left behind
+
+Scene file: a JSON object. Every key is optional; an unknown key, a wrong
+type or a value out of range is an error naming the key. Relative paths are
+taken from the scene file's folder (the current folder for -).
+  logos          a list of logos, each made as logo > createLogo makes it,
+                 then given these keys:
+    text           the characters drawn, Latin-1
+    face           an installed TrueType face, looked up as the logo dialog
+                   looks it up
+    fontFile       a font file, instead of face
+    scale          0 to 5
+    height         added to the vertical scale, 0 to 20
+    outlineWidth   in pixels, 0 to 10
+    outlineColour, fillColour
+                   [red, green, blue, alpha], each 0 to 1
+    spinSpeed      [x, y, z] degrees a frame, -10 to 10
+    angle          [x, y, z] starting degrees, -360 to 360
+    pivotOffset    [x, y, z] whole stage units from the centre, -100 to 100
+  currentLogo    the index of the logo drawn (default 0)
+  background     a video file looped behind the stage
+  camera         {"panX", "panY", "zoom", "rotX", "rotY"}: the view's pan,
+                 zoom and rotation, as the mouse sets them
+
+Example scene:
+  {
+    "logos": [ { "text": "Velmora", "face": "Liberation Sans", "scale": 1.4,
+                 "outlineColour": [0.5, 0.7, 0.9, 0.9],
+                 "fillColour": [1.0, 0.7, 0.2, 0.8], "spinSpeed": [0, 3, 0] } ],
+    "background": "background.avi",
+    "camera": { "rotX": 0.001, "rotY": 0.001 }
+  }
+
+  velmora render title.json -o title.mp4 --frames 250
+  velmora render - -o key.mov --alpha --no-guides < title.json
+)";
 
 struct Options {
     std::string scene;
     std::string output;
     int frames = 125;
-    double fps = 25;
+    FrameRate rate;
     int width = 720;
     int height = 576;
+    // The display shape, when given.
+    int aspectWidth = 0;
+    int aspectHeight = 0;
     bool alpha = false;
     bool guides = true;
     bool quiet = false;
+    bool help = false;
 };
 
 int fail(int status, const std::string& message)
@@ -47,11 +136,46 @@ bool parseNumber(const std::string& text, T& value)
     return ec == std::errc() && ptr == end;
 }
 
-bool parseSize(const std::string& text, int& width, int& height)
+bool parsePair(const std::string& text, char separator, int& first, int& second)
 {
-    const std::size_t x = text.find('x');
-    return x != std::string::npos && parseNumber(text.substr(0, x), width)
-        && parseNumber(text.substr(x + 1), height);
+    const std::size_t at = text.find(separator);
+    return at != std::string::npos && parseNumber(text.substr(0, at), first)
+        && parseNumber(text.substr(at + 1), second);
+}
+
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string unknownOption(const std::string& argument)
+{
+    const char* nearest = nullptr;
+    std::size_t best = 0;
+    for (const char* name : kOptionNames) {
+        const std::size_t distance = editDistance(argument, name);
+        if (!nearest || distance < best) {
+            nearest = name;
+            best = distance;
+        }
+    }
+    // Beyond a few letters apart the nearest option is no longer a guess
+    // at what was meant.
+    constexpr std::size_t kCloseEnough = 3;
+    if (best <= kCloseEnough)
+        return "unknown option " + argument + "; did you mean " + nearest + "?";
+    return "unknown option " + argument;
 }
 
 // Fills options from the arguments after "render"; on a problem returns
@@ -67,20 +191,29 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             return true;
         };
         std::string text;
-        if (argument == "-o" || argument == "--output") {
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return std::nullopt;
+        } else if (argument == "-o" || argument == "--output") {
             if (!value(options.output))
                 return argument + " needs a file name";
         } else if (argument == "--frames") {
             if (!value(text) || !parseNumber(text, options.frames) || options.frames < 1 || options.frames > 10'000'000)
                 return "--frames needs a whole number from 1 to 10000000";
         } else if (argument == "--fps") {
-            if (!value(text) || !parseNumber(text, options.fps) || !std::isfinite(options.fps) || options.fps <= 0
-                || options.fps > 1000)
-                return "--fps needs a number above 0 and at most 1000";
+            std::optional<FrameRate> rate;
+            if (!value(text) || !(rate = FrameRate::Parse(text)))
+                return "--fps needs a rate above 0 and at most 1000, such as 25, 12.5 or 30000/1001";
+            options.rate = *rate;
         } else if (argument == "--size") {
-            if (!value(text) || !parseSize(text, options.width, options.height) || options.width < 1
+            if (!value(text) || !parsePair(text, 'x', options.width, options.height) || options.width < 1
                 || options.height < 1 || options.width > 8192 || options.height > 8192)
                 return "--size needs WIDTHxHEIGHT, each from 1 to 8192";
+        } else if (argument == "--aspect") {
+            if (!value(text) || !parsePair(text, ':', options.aspectWidth, options.aspectHeight)
+                || options.aspectWidth < 1 || options.aspectHeight < 1 || options.aspectWidth > 1000
+                || options.aspectHeight > 1000)
+                return "--aspect needs WIDTH:HEIGHT, such as 4:3 or 16:9, each from 1 to 1000";
         } else if (argument == "--alpha") {
             options.alpha = true;
         } else if (argument == "--no-guides") {
@@ -88,7 +221,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option " + argument;
+            return unknownOption(argument);
         } else if (options.scene.empty()) {
             options.scene = argument;
         } else {
@@ -102,20 +235,151 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
     return std::nullopt;
 }
 
+// The shape of a pixel that shows the picture at its display shape: a
+// 720x576 picture is PAL's 4:3 unless told otherwise, any other square.
+void pixelAspect(const Options& options, FrameFormat& format)
+{
+    std::int64_t displayWidth = options.aspectWidth;
+    std::int64_t displayHeight = options.aspectHeight;
+    if (displayWidth == 0) {
+        const bool pal = options.width == 720 && options.height == 576;
+        displayWidth = pal ? 4 : options.width;
+        displayHeight = pal ? 3 : options.height;
+    }
+    std::int64_t num = displayWidth * options.height;
+    std::int64_t den = displayHeight * options.width;
+    const std::int64_t divisor = std::gcd(num, den);
+    format.pixelAspectNum = static_cast<int>(num / divisor);
+    format.pixelAspectDen = static_cast<int>(den / divisor);
+}
+
+// A file the render reads, and what it is to the scene.
+struct Input {
+    std::string path;
+    std::string what;
+};
+
+// Every file the loaded scene was made from.
+std::vector<Input> sceneInputs(const std::string& scene)
+{
+    std::vector<Input> inputs;
+    if (scene != "-")
+        inputs.push_back({scene, "the scene file"});
+    for (std::size_t i = 0; i < g_logoList.size(); ++i)
+        inputs.push_back({g_logoList[i]->fontPath, "the font of logos[" + std::to_string(i) + "]"});
+    for (const auto& player : g_aviPlayers) {
+        if (player->aviFile)
+            inputs.push_back({player->aviFile->FileName(), "the background video"});
+    }
+    return inputs;
+}
+
+// The first name that writing output would give to one of the inputs,
+// whatever names lead to the same file, with that input.
+std::optional<std::pair<std::string, Input>> overwrittenInput(const OutputPath& output, int frames,
+                                                             const std::vector<Input>& inputs)
+{
+    std::vector<std::pair<struct stat, const Input*>> files;
+    for (const Input& input : inputs) {
+        struct stat info {};
+        if (stat(input.path.c_str(), &info) == 0)
+            files.emplace_back(info, &input);
+    }
+    const int names = output.kind == OutputKind::PngSequence ? frames : 1;
+    for (int k = 0; k < names && !files.empty(); ++k) {
+        const std::string name = output.kind == OutputKind::PngSequence ? output.frameName(k) : output.path;
+        struct stat info {};
+        if (stat(name.c_str(), &info) != 0)
+            continue;
+        for (const auto& [file, input] : files) {
+            if (file.st_dev == info.st_dev && file.st_ino == info.st_ino)
+                return std::make_pair(name, *input);
+        }
+    }
+    return std::nullopt;
+}
+
+// FFmpeg's word on a damaged background, once for each clip: the console
+// host says each distinct message once.
+void reportDamage()
+{
+    for (const auto& player : g_aviPlayers) {
+        if (!player->aviFile)
+            continue;
+        const std::string damage = player->aviFile->Damage();
+        if (!damage.empty())
+            CurrentServices().messageBox(player->aviFile->FileName() + ": the video is damaged (" + damage + ")", "");
+    }
+}
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+// Ctrl+C and termination signals stop the render between frames, so that
+// it can remove what it has half written; a second signal ends the
+// program at once.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, &m_interrupt);
+        sigaction(SIGTERM, &action, &m_terminate);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &m_interrupt, nullptr);
+        sigaction(SIGTERM, &m_terminate, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int caught() const { return g_stopSignal; }
+
+private:
+    struct sigaction m_interrupt {};
+    struct sigaction m_terminate {};
+};
+
+int interrupted(int signal, int done, int frames, const OutputPath& output)
+{
+    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : std::to_string(signal);
+    const std::string kept = output.kind == OutputKind::PngSequence ? "the frames written so far are kept"
+                                                                    : output.path + " was not written";
+    return fail(kExitSignalBase + signal, "interrupted by " + name + " after " + std::to_string(done) + " of "
+                                             + std::to_string(frames) + " frames; " + kept);
+}
+
 }
 
 int RunRenderCommand(const std::vector<std::string>& arguments)
 {
     Options options;
     if (const auto problem = parseOptions(arguments, options))
-        return fail(kExitUsage, *problem + " (see velmora --help)");
+        return fail(kExitUsage, *problem + " (see velmora render --help)");
+    if (options.help) {
+        std::fputs(kHelp, stdout);
+        return kExitDone;
+    }
 
     const OutputPath output = OutputPath::Parse(options.output);
     if (output.kind == OutputKind::Unknown)
         return fail(kExitUsage, options.output + ": " + output.problem);
     if (options.alpha && output.kind == OutputKind::H264)
         return fail(kExitUsage, options.output + ": --alpha needs a .png or .mov output (H.264 has no alpha)");
+    const bool video = output.kind == OutputKind::H264 || output.kind == OutputKind::ProRes;
+    if (options.aspectWidth != 0 && !video)
+        return fail(kExitUsage, options.output + ": --aspect needs a video output (.mp4, .mkv or .mov)");
 
+    StopSignals stop;
     ConsoleServices console;
     SetCurrentServices(&console);
     struct RestoreServices {
@@ -124,7 +388,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
 
     // The context comes first: a background video loads into its textures.
     std::string error;
-    std::unique_ptr<HeadlessRenderer> renderer = HeadlessRenderer::Create(options.width, options.height, options.fps, error);
+    std::unique_ptr<HeadlessRenderer> renderer = HeadlessRenderer::Create(options.width, options.height, options.rate, error);
     if (!renderer)
         return fail(kExitFailure, "cannot draw without a window: " + error);
 
@@ -132,12 +396,18 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     StageCamera camera;
     if (!SceneFile::LoadFile(options.scene, camera, error))
         return fail(kExitUsage, error);
+    if (const auto clash = overwrittenInput(output, options.frames, sceneInputs(options.scene))) {
+        const auto& [name, input] = *clash;
+        return fail(kExitUsage, name + ": is " + input.what + (name == input.path ? "" : " (" + input.path + ")")
+                                    + "; a render never writes over its own inputs");
+    }
 
     FrameFormat format;
     format.width = options.width;
     format.height = options.height;
-    format.fps = options.fps;
+    format.rate = options.rate;
     format.alpha = options.alpha;
+    pixelAspect(options, format);
     std::unique_ptr<FrameWriter> writer = FrameWriter::Create(output, format, error);
     if (!writer)
         return fail(kExitFailure, error);
@@ -147,7 +417,13 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     frameOptions.alpha = options.alpha;
     Progress progress(stderr, options.frames, !options.quiet);
     for (int k = 0; k < options.frames; ++k) {
+        if (stop.caught()) {
+            progress.end();
+            writer.reset();
+            return interrupted(stop.caught(), k, options.frames, output);
+        }
         const std::vector<std::uint8_t>& pixels = renderer->drawFrame(camera, frameOptions);
+        reportDamage();
         if (!writer->write(pixels.data(), k, error)) {
             progress.end();
             return fail(kExitFailure, error);
@@ -156,6 +432,10 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         progress.update(k + 1);
     }
     progress.end();
+    if (stop.caught()) {
+        writer.reset();
+        return interrupted(stop.caught(), options.frames, options.frames, output);
+    }
     if (!writer->finish(error))
         return fail(kExitFailure, error);
     return kExitDone;

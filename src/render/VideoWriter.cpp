@@ -4,14 +4,16 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
+#include "DamageLog.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,12 @@ bool makeTemporary(const std::string& path, std::string& temporary)
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
         return false;
+    // mkstemp makes the file private; the output gets the mode any new
+    // file gets, so that others can read a video rendered for them. The
+    // mask can only be read by setting it.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     close(fd);
     temporary = pattern;
     return true;
@@ -44,9 +52,9 @@ bool makeTemporary(const std::string& path, std::string& temporary)
 std::unique_ptr<VideoWriter> VideoWriter::Open(const OutputPath& output, const FrameFormat& format,
                                                std::string& error)
 {
-    // The encoder's own statistics are noise on a command line; errors
-    // are reported through error.
-    av_log_set_level(AV_LOG_ERROR);
+    // The encoder's own statistics are noise on a command line, and its
+    // errors are reported through error.
+    DamageLog::RouteFFmpegLog();
     std::unique_ptr<VideoWriter> writer(new VideoWriter());
     if (!writer->open(output, format, error))
         return nullptr;
@@ -58,7 +66,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
     m_path = output.path;
     m_format = format;
     const bool prores = output.kind == OutputKind::ProRes;
-    const char* container = prores ? "mov" : (m_path.size() >= 4 && m_path.substr(m_path.size() - 4) == ".mkv" ? "matroska" : "mp4");
+    const char* container = prores ? "mov" : (output.extension == "mkv" ? "matroska" : "mp4");
     const char* codecName = prores ? "prores_ks" : "libx264";
 
     if (!prores && (format.width % 2 != 0 || format.height % 2 != 0)) {
@@ -88,12 +96,20 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         return false;
     }
 
-    const AVRational rate = av_d2q(format.fps, 100000);
+    const AVRational rate{format.rate.num, format.rate.den};
     m_encoder->width = format.width;
     m_encoder->height = format.height;
     m_encoder->time_base = av_inv_q(rate);
     m_encoder->framerate = rate;
-    m_encoder->sample_aspect_ratio = AVRational{1, 1};
+    m_encoder->sample_aspect_ratio = AVRational{format.pixelAspectNum, format.pixelAspectDen};
+    // Standard definition is BT.601 as PAL has it, high definition BT.709;
+    // players pick their conversion by these tags, and by the frame size
+    // where there are none.
+    const bool hd = format.height > 576;
+    m_encoder->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    m_encoder->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_BT470BG;
+    m_encoder->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    m_encoder->color_range = AVCOL_RANGE_MPEG;
     if (prores) {
         m_encoder->pix_fmt = format.alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
         av_opt_set(m_encoder->priv_data, "profile", "4444", 0);
@@ -120,21 +136,32 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
     }
     m_stream->time_base = m_encoder->time_base;
     m_stream->avg_frame_rate = rate;
+    m_stream->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
 
     m_frame->format = m_encoder->pix_fmt;
     m_frame->width = format.width;
     m_frame->height = format.height;
+    // ProRes writes each frame's own tags.
+    m_frame->colorspace = m_encoder->colorspace;
+    m_frame->color_primaries = m_encoder->color_primaries;
+    m_frame->color_trc = m_encoder->color_trc;
+    m_frame->color_range = m_encoder->color_range;
+    m_frame->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
     result = av_frame_get_buffer(m_frame, 0);
     if (result < 0) {
         error = m_path + ": out of memory";
         return false;
     }
     m_convert = sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height,
-                               m_encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                               m_encoder->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!m_convert) {
         error = m_path + ": cannot convert frames to the encoder's pixel format";
         return false;
     }
+    // The conversion matches the tags: full-range RGB into limited-range
+    // YUV with the tagged matrix.
+    const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_convert, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
 
     result = avio_open(&m_container->pb, m_temporary.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {

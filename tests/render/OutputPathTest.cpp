@@ -32,6 +32,14 @@ TEST(OutputPath, KindFromNameAndPattern)
         EXPECT_EQ(OutputPath::Parse(c.path).kind, c.kind) << c.path;
 }
 
+TEST(OutputPath, ExtensionIsKeptInLowerCase)
+{
+    EXPECT_EQ(OutputPath::Parse("OUT.MKV").kind, OutputKind::H264);
+    EXPECT_EQ(OutputPath::Parse("OUT.MKV").extension, "mkv");
+    EXPECT_EQ(OutputPath::Parse("a.b/Take.Mp4").extension, "mp4");
+    EXPECT_EQ(OutputPath::Parse("f%03d.PNG").extension, "png");
+}
+
 TEST(OutputPath, FrameNamesExpandOnlyTheNumber)
 {
     const OutputPath zero = OutputPath::Parse("out/100%%_f%04d.png");

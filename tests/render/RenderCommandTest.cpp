@@ -7,18 +7,23 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
 struct Outcome {
     int status = -1;
     std::string err;
+    std::string out;
 };
 
-Outcome render(const QStringList& arguments, const QByteArray& input = {})
+Outcome render(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {})
 {
     QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.start(QStringLiteral(VELMORA_BINARY), QStringList{QStringLiteral("render")} + arguments);
     process.waitForStarted();
     if (!input.isEmpty())
@@ -26,18 +31,30 @@ Outcome render(const QStringList& arguments, const QByteArray& input = {})
     process.closeWriteChannel();
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardError().toStdString()};
+            process.readAllStandardError().toStdString(), process.readAllStandardOutput().toStdString()};
+}
+
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
 }
 
 std::string probe(const QString& file, const QString& entries)
 {
-    QProcess process;
-    process.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                   QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"), entries,
-                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
-    process.waitForFinished(60000);
-    return process.readAllStandardOutput().trimmed().toStdString();
+    return run(QStringLiteral("ffprobe"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"), entries,
+                QStringLiteral("-of"), QStringLiteral("csv=p=0"), file})
+        .trimmed()
+        .toStdString();
+}
+
+std::string fixture(const char* name)
+{
+    return std::string(VELMORA_VIDEO_FIXTURES) + "/" + name;
 }
 
 class RenderCommand : public ::testing::Test {
@@ -124,12 +141,14 @@ TEST_F(RenderCommand, MissingSceneFileIsABadScene)
 TEST_F(RenderCommand, UnwritableOutputFailsWithNothingLeftBehind)
 {
     const QString scene = write("scene.json", "{}");
-    for (const char* name : {"missing/out.png", "missing/out.mp4", "missing/f%03d.png"}) {
+    // A sequence makes its folder, but not inside a file.
+    for (const char* name : {"missing/out.png", "missing/out.mp4", "scene.json/f%03d.png"}) {
         SCOPED_TRACE(name);
         const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"), QStringLiteral("2")});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
-        EXPECT_NE(run.err.find("missing/"), std::string::npos) << run.err;
+        const std::string folder(name, std::string(name).find('/'));
+        EXPECT_NE(run.err.find(folder), std::string::npos) << run.err;
     }
     EXPECT_EQ(entries(), QStringList{QStringLiteral("scene.json")});
 }
@@ -243,6 +262,319 @@ TEST_F(RenderCommand, BackgroundFollowsTheExactClockTheSameOnEveryRun)
         EXPECT_EQ(a.rgba, b.rgba);
         const std::uint8_t* p = a.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
         EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), expected[k]);
+    }
+}
+
+TEST_F(RenderCommand, NumberedSequenceMakesItsFolder)
+{
+    const QString scene = write("scene.json", "{}");
+    const Outcome run = render({scene, QStringLiteral("-o"), path("new/deeper/f%02d.png"), QStringLiteral("--frames"),
+                                QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(QDir(path("new/deeper")).entryList(QDir::Files),
+              (QStringList{QStringLiteral("f00.png"), QStringLiteral("f01.png")}));
+}
+
+// What a player that honours the tags shows: the centre pixel of the
+// first frame, converted to RGB with the tagged matrix and range.
+std::vector<int> decodedCentre(const QString& file, const std::string& matrix, int width, int height)
+{
+    const QString filter = QStringLiteral("scale=in_color_matrix=%1:in_range=tv:out_range=pc:flags=accurate_rnd+full_chroma_int,crop=1:1:%2:%3")
+                               .arg(QString::fromStdString(matrix == "bt709" ? "bt709" : "bt601"))
+                               .arg(width / 2)
+                               .arg(height / 2);
+    const QByteArray rgb = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                          file, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                                          QStringLiteral("-vf"), filter, QStringLiteral("-f"),
+                                                          QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                                          QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (rgb.size() != 3)
+        return {};
+    return {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]), static_cast<std::uint8_t>(rgb[2])};
+}
+
+// Video outputs say which colours they hold, BT.601 as PAL has it for
+// standard definition and BT.709 for high, and hold them: decoded as the
+// tags say, a solid background comes back as the frame was drawn. A
+// 720x576 picture is shown at PAL's 4:3.
+TEST_F(RenderCommand, VideoOutputsAreTaggedAndDecodeToTheDrawnColour)
+{
+    const QString scene = write("scene.json", R"({"background": ")" + fixture("solid.avi") + R"("})");
+    struct Case {
+        const char* size;
+        const char* name;
+        std::string tags;
+    };
+    const Case cases[] = {
+        {"720x576", "sd.mp4", "16:15,4:3,tv,bt470bg,smpte170m,bt470bg"},
+        {"720x576", "sd.mov", "16:15,4:3,tv,bt470bg,smpte170m,bt470bg"},
+        {"1920x1080", "hd.mp4", "1:1,16:9,tv,bt709,bt709,bt709"},
+        {"1920x1080", "hd.mov", "1:1,16:9,tv,bt709,bt709,bt709"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList common{scene, QStringLiteral("--size"), QString::fromLatin1(c.size), QStringLiteral("--frames"),
+                                 QStringLiteral("2"), QStringLiteral("--no-guides"), QStringLiteral("-q")};
+        ASSERT_EQ(render(common + QStringList{QStringLiteral("-o"), path("drawn.png")}).status, 0);
+        const Outcome run = render(common + QStringList{QStringLiteral("-o"), path(c.name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(probe(path(c.name), QStringLiteral("stream=sample_aspect_ratio,display_aspect_ratio,color_range,"
+                                                     "color_space,color_transfer,color_primaries")),
+                  c.tags);
+        const Image drawn = ReadPng(path("drawn.png").toStdString());
+        const std::uint8_t* expected = drawn.at(drawn.width / 2, drawn.height / 2);
+        ASSERT_EQ(expected[0], 200) << "the background is drawn as the clip holds it";
+        const std::string matrix = probe(path(c.name), QStringLiteral("stream=color_space"));
+        const std::vector<int> decoded = decodedCentre(path(c.name), matrix, drawn.width, drawn.height);
+        ASSERT_EQ(decoded.size(), 3u);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(decoded[channel], expected[channel], 2) << channel;
+    }
+}
+
+// Other sizes have square pixels; --aspect gives the display shape.
+TEST_F(RenderCommand, AspectMakesAnamorphicWidescreen)
+{
+    const QString scene = write("scene.json", "{}");
+    struct Case {
+        const char* name;
+        QStringList extra;
+        std::string aspect;
+    };
+    const Case cases[] = {
+        {"wide.mkv", {QStringLiteral("--aspect"), QStringLiteral("16:9")}, "64:45,16:9"},
+        {"wide.mov", {QStringLiteral("--aspect"), QStringLiteral("16:9")}, "64:45,16:9"},
+        {"hd.mp4", {QStringLiteral("--size"), QStringLiteral("1280x720")}, "1:1,16:9"},
+        {"square.mp4", {QStringLiteral("--size"), QStringLiteral("640x480")}, "1:1,4:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run =
+            render(QStringList{scene, QStringLiteral("-o"), path(c.name), QStringLiteral("--frames"), QStringLiteral("1")}
+                   + c.extra);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(probe(path(c.name), QStringLiteral("stream=sample_aspect_ratio,display_aspect_ratio")), c.aspect);
+    }
+    const Outcome png = render({scene, QStringLiteral("-o"), path("x.png"), QStringLiteral("--aspect"), QStringLiteral("16:9")});
+    EXPECT_EQ(png.status, 2);
+    EXPECT_NE(png.err.find("--aspect needs a video output"), std::string::npos) << png.err;
+}
+
+// The container follows the extension whatever its letter case, and
+// broadcast rates are exact fractions.
+TEST_F(RenderCommand, ExtensionPicksTheContainerAndRatesAreExact)
+{
+    const QString scene = write("scene.json", "{}");
+    struct Case {
+        const char* name;
+        const char* fps;
+        std::string format;
+        std::string rate;
+    };
+    const Case cases[] = {
+        {"OUT.MKV", "29.97", "matroska,webm", "30000/1001"},
+        {"Out.Mp4", "30000/1001", "mov,mp4,m4a,3gp,3g2,mj2", "30000/1001"},
+        {"out.MOV", "23.976", "mov,mp4,m4a,3gp,3g2,mj2", "24000/1001"},
+        {"out.mkv", "12.5", "matroska,webm", "25/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome rendered = render({scene, QStringLiteral("-o"), path(c.name), QStringLiteral("--frames"),
+                                         QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("64x48"),
+                                         QStringLiteral("--fps"), QString::fromLatin1(c.fps)});
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const std::string format = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                   QStringLiteral("-show_entries"),
+                                                                   QStringLiteral("format=format_name"),
+                                                                   QStringLiteral("-of"),
+                                                                   QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+                                                                   path(c.name)})
+                                       .trimmed()
+                                       .toStdString();
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(probe(path(c.name), QStringLiteral("stream=r_frame_rate,nb_read_frames")), c.rate + ",3");
+    }
+}
+
+// Outputs get the mode any new file gets under the user's umask, so
+// that others can read what was rendered for them.
+TEST_F(RenderCommand, OutputsTakeTheUmasksMode)
+{
+    const QString scene = write("scene.json", "{}");
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        const mode_t before = umask(mask);
+        const std::pair<const char*, const char*> outputs[] = {
+            {"out.mp4", "out.mp4"}, {"out.mov", "out.mov"}, {"out.png", "out.png"}, {"seq/f%d.png", "seq/f0.png"},
+        };
+        for (const auto& [name, written] : outputs) {
+            SCOPED_TRACE(std::string(name) + " under " + std::to_string(mask));
+            const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"),
+                                        QStringLiteral("1"), QStringLiteral("--size"), QStringLiteral("64x48")});
+            EXPECT_EQ(run.status, 0) << run.err;
+            const QString file = path(written);
+            struct stat info {};
+            ASSERT_EQ(stat(file.toLocal8Bit().constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+            QFile::remove(file);
+        }
+        umask(before);
+    }
+}
+
+// A render never writes over a file it reads, by whatever name: exit 2,
+// naming it, and the file is as it was.
+TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
+{
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture("counted.ts")), path("clip.mp4")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture("solid.avi")), path("f2.png")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
+    const QByteArray clip = [&] {
+        QFile file(path("clip.mp4"));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    struct Case {
+        const char* scene;
+        const char* output;
+        std::string says;
+    };
+    const Case cases[] = {
+        {R"({"background": "clip.mp4"})", "clip.mp4", "clip.mp4: is the background video"},
+        {R"({"background": "clip.mp4"})", "sub/../clip.mp4", "is the background video"},
+        {R"({"background": "f2.png"})", "f%d.png", "f2.png: is the background video"},
+        {"{}", "scene.png", "scene.png: is the scene file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString scene = write(std::string(c.output) == "scene.png" ? "scene.png" : "scene.json", c.scene);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
+                                    QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("64x48")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    QFile file(path("clip.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), clip);
+    EXPECT_FALSE(QFile::exists(path("f0.png")));
+}
+
+// A relative fontFile is taken from the scene file's folder however the
+// scene's path is given: the same logo, and no font warning, both ways.
+TEST_F(RenderCommand, RelativeFontFileIsTakenFromTheScenesFolder)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("scenes")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_TEST_DATA "/fonts/missing-glyph.ttf"), path("scenes/own.ttf")));
+    write("scenes/title.json", R"({"logos": [{"text": "AB", "fontFile": "own.ttf"}]})");
+    write("scenes/empty.json", "{}");
+    const QStringList options{QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("-q")};
+    const Outcome relative =
+        render(QStringList{QStringLiteral("scenes/title.json"), QStringLiteral("-o"), QStringLiteral("relative.png")} + options,
+               {}, m_dir.path());
+    const Outcome absolute =
+        render(QStringList{path("scenes/title.json"), QStringLiteral("-o"), path("absolute.png")} + options);
+    const Outcome empty = render(QStringList{path("scenes/empty.json"), QStringLiteral("-o"), path("empty.png")} + options);
+    for (const Outcome* run : {&relative, &absolute}) {
+        EXPECT_EQ(run->status, 0);
+        EXPECT_EQ(run->err, "");
+    }
+    const Image logo = ReadPng(path("relative.png").toStdString());
+    EXPECT_EQ(logo.rgba, ReadPng(path("absolute.png").toStdString()).rgba);
+    EXPECT_NE(logo.rgba, ReadPng(path("empty.png").toStdString()).rgba) << "the logo is drawn";
+}
+
+// Any clip FFmpeg plays is a background, and FFmpeg's word on a damaged
+// one is a single warning whatever the output; the render goes on.
+TEST_F(RenderCommand, BackgroundDamageIsOneWarningWhateverTheOutput)
+{
+    struct Case {
+        const char* clip;
+        const char* output;
+        std::string err;
+    };
+    const std::string damage = "velmora: warning: " + fixture("damaged.avi") + ": the video is damaged (h264: ";
+    const Case cases[] = {
+        {"counted.ts", "out.png", ""},
+        {"counted.ts", "out.mp4", ""},
+        {"damaged.avi", "out.png", damage},
+        {"damaged.avi", "out.mp4", damage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " into " + c.output);
+        const QString scene = write("scene.json", R"({"background": ")" + fixture(c.clip) + R"("})");
+        const Outcome run = render({scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
+                                    QStringLiteral("45"), QStringLiteral("--size"), QStringLiteral("160x128")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(lineCount(run.err), c.err.empty() ? 0 : 1) << run.err;
+        EXPECT_TRUE(QFile::exists(path(c.output)));
+    }
+}
+
+// Ctrl+C or a termination signal stops the render: it says so, leaves
+// nothing half-written and exits with 128 + the signal.
+TEST_F(RenderCommand, InterruptedRenderCleansUpAndSaysSo)
+{
+    const QString scene = write("scene.json", "{}");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        process.start(QStringLiteral(VELMORA_BINARY),
+                      {QStringLiteral("render"), scene, QStringLiteral("-o"), path("long.mp4"), QStringLiteral("--frames"),
+                       QStringLiteral("10000000"), QStringLiteral("--size"), QStringLiteral("64x48")});
+        ASSERT_TRUE(process.waitForStarted());
+        // Frames are being encoded once the temporary file is there.
+        const auto temporary = [&] {
+            for (const QString& name : entries()) {
+                if (name.startsWith(QStringLiteral(".long.mp4")))
+                    return true;
+            }
+            return false;
+        };
+        for (int wait = 0; wait < 600 && !temporary(); ++wait)
+            process.waitForFinished(100);
+        ASSERT_TRUE(temporary());
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_NE(err.find("interrupted by SIG"), std::string::npos) << err;
+        EXPECT_NE(err.find("long.mp4 was not written"), std::string::npos) << err;
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("scene.json")});
+    }
+}
+
+TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndTheSceneKeys)
+{
+    const Outcome run = render({QStringLiteral("--help")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--no-guides",
+                             "-q, --quiet", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
+                             "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+}
+
+TEST_F(RenderCommand, UnknownOptionSuggestsTheNearest)
+{
+    const QString scene = write("scene.json", "{}");
+    struct Case {
+        const char* option;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--frame", "unknown option --frame; did you mean --frames?"},
+        {"--no-guide", "unknown option --no-guide; did you mean --no-guides?"},
+        {"-aspect", "unknown option -aspect; did you mean --aspect?"},
+        {"--colourful", "unknown option --colourful"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const Outcome run = render({scene, QStringLiteral("-o"), path("x.png"), QString::fromLatin1(c.option)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "velmora render: " + c.says + " (see velmora render --help)\n");
     }
 }
 

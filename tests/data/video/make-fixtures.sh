@@ -63,7 +63,7 @@ ff -i counted-25.mp4 -ss 0.6 -c copy -copyinkf counted-cut-nokey.mp4
 rm counted-25.mp4
 
 # One colour throughout, uncompressed: (200, 60, 120).
-ff -f lavfi -i color=c=0xC83C78:s=64x48:r=25 -frames:v 2 -c:v rawvideo -pix_fmt bgr24 solid.avi
+ff -f lavfi -i "nullsrc=s=64x48:r=25,format=rgb24,geq=r=200:g=60:b=120" -frames:v 2 -c:v rawvideo -pix_fmt bgr24 solid.avi
 
 # H.264 with 200 bytes overwritten inside a frame three quarters of the
 # way in: it plays, and the decoder reports the damage on the way.
