@@ -79,9 +79,10 @@ public:
     const std::uint8_t* frameBits = nullptr;
     // Index of the frame shown at the next frame change.
     std::uint32_t frame = 0;
-    // The frames that decode from the stream's start: the count the file
-    // states until decoding has found the end, which it has by the time
-    // the last frame is shown.
+    // The frames that decode from the stream's start. Until decoding has
+    // found the end, which it has by the time the last frame is shown,
+    // the count the file states or the frames decoded so far, whichever
+    // is more.
     std::uint32_t frameCount = 0;
     float frameStep = 1.0f;
     std::unique_ptr<AviFile> aviFile;
