@@ -69,7 +69,8 @@ Exit status:
   1    the output cannot be written, or the encoder failed
   2    bad usage, a bad scene file, or an output that is one of the inputs
   130  interrupted by Ctrl+C (128 + the signal: 143 for a termination
-       signal); nothing half-written is left behind
+       signal, 129 for a closed terminal); nothing half-written is left
+       behind
 
 Scene file: a JSON object. Every key is optional; an unknown key, a wrong
 type or a value out of range is an error naming the key. Relative paths are
@@ -319,9 +320,9 @@ void onStopSignal(int signal)
     g_stopSignal = signal;
 }
 
-// Ctrl+C and termination signals stop the render between frames, so that
-// it can remove what it has half written; a second signal ends the
-// program at once.
+// Ctrl+C, a termination signal or the terminal closing stops the render
+// between frames, so that it can remove what it has half written; a
+// second signal ends the program at once.
 class StopSignals {
 public:
     StopSignals()
@@ -333,11 +334,13 @@ public:
         action.sa_flags = SA_RESETHAND;
         sigaction(SIGINT, &action, &m_interrupt);
         sigaction(SIGTERM, &action, &m_terminate);
+        sigaction(SIGHUP, &action, &m_hangUp);
     }
     ~StopSignals()
     {
         sigaction(SIGINT, &m_interrupt, nullptr);
         sigaction(SIGTERM, &m_terminate, nullptr);
+        sigaction(SIGHUP, &m_hangUp, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -347,11 +350,12 @@ public:
 private:
     struct sigaction m_interrupt {};
     struct sigaction m_terminate {};
+    struct sigaction m_hangUp {};
 };
 
 int interrupted(int signal, int done, int frames, const OutputPath& output)
 {
-    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : std::to_string(signal);
+    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
     const std::string kept = output.kind == OutputKind::PngSequence ? "the frames written so far are kept"
                                                                     : output.path + " was not written";
     return fail(kExitSignalBase + signal, "interrupted by " + name + " after " + std::to_string(done) + " of "

@@ -511,12 +511,12 @@ TEST_F(RenderCommand, BackgroundDamageIsOneWarningWhateverTheOutput)
     }
 }
 
-// Ctrl+C or a termination signal stops the render: it says so, leaves
-// nothing half-written and exits with 128 + the signal.
+// Ctrl+C, a termination signal or a closed terminal stops the render: it
+// says so, leaves nothing half-written and exits with 128 + the signal.
 TEST_F(RenderCommand, InterruptedRenderCleansUpAndSaysSo)
 {
     const QString scene = write("scene.json", "{}");
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         QProcess process;
         process.start(QStringLiteral(VELMORA_BINARY),
