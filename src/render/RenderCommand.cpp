@@ -267,7 +267,7 @@ std::vector<Input> sceneInputs(const std::string& scene)
     if (scene != "-")
         inputs.push_back({scene, "the scene file"});
     for (std::size_t i = 0; i < g_logoList.size(); ++i)
-        inputs.push_back({g_logoList[i]->fontPath, "the font of logos[" + std::to_string(i) + "]"});
+        inputs.push_back({g_logoList[i]->fullFontPath(), "the font of logos[" + std::to_string(i) + "]"});
     for (const auto& player : g_aviPlayers) {
         if (player->aviFile)
             inputs.push_back({player->aviFile->FileName(), "the background video"});
