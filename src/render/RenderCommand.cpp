@@ -260,18 +260,21 @@ struct Input {
     std::string what;
 };
 
-// Every file the loaded scene was made from.
-std::vector<Input> sceneInputs(const std::string& scene)
+// Every file the loaded scene was made from: the scene file, the files it
+// names, and the fonts its logos open.
+std::vector<Input> sceneInputs(const std::string& scene, const std::vector<std::string>& named)
 {
     std::vector<Input> inputs;
     if (scene != "-")
         inputs.push_back({scene, "the scene file"});
-    for (std::size_t i = 0; i < g_logoList.size(); ++i)
-        inputs.push_back({g_logoList[i]->fullFontPath(), "the font of logos[" + std::to_string(i) + "]"});
     for (const auto& player : g_aviPlayers) {
         if (player->aviFile)
             inputs.push_back({player->aviFile->FileName(), "the background video"});
     }
+    for (std::size_t i = 0; i < g_logoList.size(); ++i)
+        inputs.push_back({g_logoList[i]->fullFontPath(), "the font of logos[" + std::to_string(i) + "]"});
+    for (const std::string& file : named)
+        inputs.push_back({file, "a file the scene reads"});
     return inputs;
 }
 
@@ -398,9 +401,10 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
 
     stage::ResetScene();
     StageCamera camera;
-    if (!SceneFile::LoadFile(options.scene, camera, error))
+    std::vector<std::string> named;
+    if (!SceneFile::LoadFile(options.scene, camera, error, &named))
         return fail(kExitUsage, error);
-    if (const auto clash = overwrittenInput(output, options.frames, sceneInputs(options.scene))) {
+    if (const auto clash = overwrittenInput(output, options.frames, sceneInputs(options.scene, named))) {
         const auto& [name, input] = *clash;
         return fail(kExitUsage, name + ": is " + input.what + (name == input.path ? "" : " (" + input.path + ")")
                                     + "; a render never writes over its own inputs");

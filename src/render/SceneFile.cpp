@@ -19,6 +19,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -137,15 +138,17 @@ public:
         return true;
     }
 
-    // A path from the scene, made absolute against the scene file's folder.
-    std::string resolve(const std::string& path) const
+    // A path from the scene, made absolute against the scene file's folder,
+    // and noted as a file the scene reads.
+    std::string resolve(const std::string& path)
     {
-        if (path.empty() || path.front() == '/')
-            return path;
-        return m_folder + path;
+        const std::string resolved = path.empty() || path.front() == '/' ? path : m_folder + path;
+        m_named.push_back(resolved);
+        return resolved;
     }
 
     const std::string& error() const { return m_error; }
+    const std::vector<std::string>& named() const { return m_named; }
 
 private:
     static std::string format(double value)
@@ -158,6 +161,7 @@ private:
     std::string m_path;
     std::string m_folder;
     std::string m_error;
+    std::vector<std::string> m_named;
 };
 
 // Loaded as "load avi file" loads it; a file that cannot be played is an
@@ -261,7 +265,8 @@ bool readLogos(Reader& reader, const QJsonObject& scene)
 
 }
 
-bool SceneFile::Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error)
+bool SceneFile::Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error,
+                     std::vector<std::string>* files)
 {
     Reader reader(path);
     QJsonParseError parseError;
@@ -283,10 +288,13 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
         ok = readBackground(reader, scene.value(QLatin1String("background")));
     if (!ok)
         error = reader.error();
+    if (files)
+        *files = reader.named();
     return ok;
 }
 
-bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::string& error)
+bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::string& error,
+                         std::vector<std::string>* files)
 {
     std::string text;
     if (path == "-") {
@@ -305,5 +313,5 @@ bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::stri
         }
         text = contents.str();
     }
-    return Load(path, text, camera, error);
+    return Load(path, text, camera, error, files);
 }

@@ -3,6 +3,7 @@
 #include "StageCamera.h"
 
 #include <string>
+#include <vector>
 
 // Loads a scene description (JSON) into the scene registry and a camera,
 // the way the menus and dialogs would have built it. Every key is
@@ -13,8 +14,12 @@ public:
     // "-" means the text came from standard input. On failure, error is
     // one line naming the file, the key and the problem. A background
     // video needs the OpenGL context that will draw it to be current.
-    static bool Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error);
+    // files, when given, gets every file the scene names (fonts looked up
+    // by face aside).
+    static bool Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error,
+                     std::vector<std::string>* files = nullptr);
 
     // Reads path (or standard input for "-") and loads it.
-    static bool LoadFile(const std::string& path, StageCamera& camera, std::string& error);
+    static bool LoadFile(const std::string& path, StageCamera& camera, std::string& error,
+                         std::vector<std::string>* files = nullptr);
 };

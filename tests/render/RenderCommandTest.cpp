@@ -427,6 +427,7 @@ TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
 {
     ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture("counted.ts")), path("clip.mp4")));
     ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture("solid.avi")), path("f2.png")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_TEST_DATA "/fonts/missing-glyph.ttf"), path("font.png")));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
     const QByteArray clip = [&] {
         QFile file(path("clip.mp4"));
@@ -443,6 +444,7 @@ TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
         {R"({"background": "clip.mp4"})", "sub/../clip.mp4", "is the background video"},
         {R"({"background": "f2.png"})", "f%d.png", "f2.png: is the background video"},
         {"{}", "scene.png", "scene.png: is the scene file"},
+        {R"({"logos": [{"fontFile": "font.png"}]})", "font.png", "font.png: is the font of logos[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

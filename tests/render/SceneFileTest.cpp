@@ -111,9 +111,12 @@ TEST(SceneFile, RelativePathsAreTakenFromTheScenesFolder)
         stage::ResetScene();
         StageCamera camera;
         std::string error;
-        ASSERT_TRUE(SceneFile::Load(c.scene, R"({"logos": [{"fontFile": "fonts/own.ttf"}]})", camera, error)) << error;
+        std::vector<std::string> files;
+        ASSERT_TRUE(SceneFile::Load(c.scene, R"({"logos": [{"fontFile": "fonts/own.ttf"}]})", camera, error, &files))
+            << error;
         EXPECT_EQ(g_logoList[0]->fontFile, c.font);
         EXPECT_EQ(g_logoList[0]->fontPath, c.font);
+        EXPECT_EQ(files, std::vector<std::string>{c.font}) << "the files a scene names are its inputs";
     }
     stage::ResetScene();
 }
