@@ -247,8 +247,8 @@ void pixelAspect(const Options& options, FrameFormat& format)
         displayWidth = pal ? 4 : options.width;
         displayHeight = pal ? 3 : options.height;
     }
-    std::int64_t num = displayWidth * options.height;
-    std::int64_t den = displayHeight * options.width;
+    const std::int64_t num = displayWidth * options.height;
+    const std::int64_t den = displayHeight * options.width;
     const std::int64_t divisor = std::gcd(num, den);
     format.pixelAspectNum = static_cast<int>(num / divisor);
     format.pixelAspectDen = static_cast<int>(den / divisor);
