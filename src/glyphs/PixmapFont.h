@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class FTFaceFile;
+class FTGlyphPixmap;
 class FTPixmapGlyphTable;
 class FTSizedFace;
 
@@ -31,7 +35,9 @@ public:
     // leaves the pixel-store, enable and pixel-mode state as it found it.
     void output(int x, int y, std::string_view text);
     // Draws text at the current raster position, moving it by the advance
-    // of each glyph drawn.
+    // of each glyph drawn. Each glyph lands on the pixels its own image
+    // drawn at the raster position would cover; the glyphs of one call go
+    // to the frame buffer as one image, cut to the viewport.
     void output(std::string_view text);
     // In whole pixels: the summed advances, truncated; 0 when not created.
     int width(std::string_view text);
@@ -40,7 +46,19 @@ public:
     FTPixmapGlyphTable* glyphTable() const { return m_glyphs.get(); }
 
 private:
+    // A glyph image and the window pixel of its lower-left corner.
+    struct PlacedGlyph {
+        FTGlyphPixmap* glyph;
+        int x;
+        int y;
+    };
+    void drawPlaced(const std::array<std::uint8_t, 4>& colour, const std::array<int, 4>& viewport, float rasterX,
+                    float rasterY);
+
     FTFaceFile* m_face = nullptr;
     std::unique_ptr<FTSizedFace> m_sizedFace;
     std::unique_ptr<FTPixmapGlyphTable> m_glyphs;
+    // Kept between calls so that drawing allocates nothing once warm.
+    std::vector<PlacedGlyph> m_placed;
+    std::vector<std::uint8_t> m_image;
 };
