@@ -276,7 +276,7 @@ void CMainFrame::OnTextEdit()
     TextBlock& block = *g_textList.front();
     std::string error;
     if (!block.loadLines(*path, error)) {
-        CurrentServices().messageBox(error, kAppTitle);
+        CurrentServices().messageBox(error, "");
         return;
     }
     block.active = 1;

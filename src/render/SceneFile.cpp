@@ -350,7 +350,7 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where)
             return reader.fail(join(where, "file"), "expected a text file name");
         std::string error;
         if (!block.loadLines(reader.resolve(file), error))
-            CurrentServices().messageBox(error, kAppTitle);
+            CurrentServices().messageBox(error, "");
     }
     return true;
 }
