@@ -7,7 +7,9 @@
 #include "SceneRegistry.h"
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,6 +42,12 @@ TextBlock::TextBlock()
 {
     FindDefaultFace(fontDir, fontFile);
     fontPath = fullFontPath();
+}
+
+// The font borrows the face file, so it goes first.
+TextBlock::~TextBlock()
+{
+    destroy();
 }
 
 std::string TextBlock::fullFontPath() const
@@ -111,13 +119,7 @@ void TextBlock::draw()
 {
     fontPath = fullFontPath();
     glPushMatrix();
-    FTFaceFile face;
-    if (face.open(fontPath.c_str()))
-        TextFontReport().opened(fontPath);
-    else
-        TextFontReport().failed(fontPath);
-    setFace(&face);
-    create(pointSize);
+    prepareFont();
     switch (printMethod) {
     case PrintAllLines:
         printAllLines();
@@ -131,9 +133,33 @@ void TextBlock::draw()
     default:
         break;
     }
-    destroy();
-    setFace(nullptr);
     glPopMatrix();
+}
+
+// Opening, sizing and rendering the glyphs again costs more than the rest
+// of the text's frame, so the font stays while nothing it was built from
+// has changed; any change shows on the next frame.
+void TextBlock::prepareFont()
+{
+    FontKey key;
+    key.path = fontPath;
+    key.points = std::max(pointSize, 1);
+    struct stat info {};
+    if (::stat(fontPath.c_str(), &info) == 0) {
+        key.fileSize = static_cast<long long>(info.st_size);
+        key.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
+    }
+    if (m_faceFile && key == m_fontKey)
+        return;
+    destroy();
+    m_faceFile = std::make_unique<FTFaceFile>();
+    if (m_faceFile->open(fontPath.c_str()))
+        TextFontReport().opened(fontPath);
+    else
+        TextFontReport().failed(fontPath);
+    setFace(m_faceFile.get());
+    create(key.points);
+    m_fontKey = key;
 }
 
 void TextBlock::printAllLines()

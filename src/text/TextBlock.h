@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourRGBA.h"
+#include "FTFaceFile.h"
 #include "PixmapFont.h"
 
 #include <array>
@@ -19,6 +20,7 @@ public:
     enum PrintMethod { PrintAllLines = 0, PrintSingleLines = 1, SingleLinePan = 2 };
 
     TextBlock();
+    ~TextBlock() override;
 
     // Replaces lines and text with the lines of the file at path: a line
     // ends at a line feed, a carriage return before it is dropped, and a
@@ -29,7 +31,8 @@ public:
 
     // Draws one frame by printMethod and moves the timing and the pan on.
     // Needs the stage's OpenGL context; leaves the model-view matrix as it
-    // found it.
+    // found it. The font is built again only when its file (path, size or
+    // modification time) or the point size changed since the last frame.
     void draw();
 
     // What the anchor buttons do: store the code and move the offsets to
@@ -67,6 +70,15 @@ public:
     int fadeOut = 1;
 
 private:
+    // What the kept font was built from.
+    struct FontKey {
+        std::string path;
+        long long fileSize = -1;
+        long long modified = 0;
+        int points = 0;
+        bool operator==(const FontKey&) const = default;
+    };
+    void prepareFont();
     void printAllLines();
     void printSingleLine();
     void panLine();
@@ -76,6 +88,10 @@ private:
     void fadeInStep();
     void nextLine();
     void advancePan();
+
+    // The face the font borrows, kept with it from frame to frame.
+    std::unique_ptr<FTFaceFile> m_faceFile;
+    FontKey m_fontKey;
 };
 
 // Every text block of this run, in creation order. Only the first is

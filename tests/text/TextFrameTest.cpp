@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -293,6 +294,40 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
     EXPECT_EQ(offsets[24], 750);
     EXPECT_EQ(offsets[25], 0);
     EXPECT_EQ(m_services.messages.size(), 1u);
+}
+
+// The font is kept from frame to frame, but a new point size, another
+// file, or the same file changed on disk shows on the very next frame.
+TEST_F(TextFrame, AnyChangeToTheFontShowsOnTheNextFrame)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "velmora-font-change";
+    std::filesystem::create_directories(folder);
+    const std::string face = (folder / "face.ttf").string();
+    std::filesystem::remove(face);
+
+    TextBlock& block = addBlock({"C"});
+    block.fontFile = face;
+    const PixelPoint origin = fixedOrigin();
+    // Inside the box at 72 points, outside it at 36, inside a .notdef box
+    // only along its rim.
+    const auto middle = [&](const Image& image) { return red(image, origin, 50 + 45, 450 + 40); };
+    EXPECT_EQ(middle(frame()), 0) << "no file yet";
+    ASSERT_EQ(m_services.messages.size(), 1u);
+
+    std::filesystem::copy_file(kAdvances, face);
+    EXPECT_EQ(middle(frame()), 255) << "the file has come";
+    block.pointSize = 36;
+    EXPECT_EQ(middle(frame()), 0) << "smaller";
+    block.pointSize = 72;
+    EXPECT_EQ(middle(frame()), 255);
+
+    // Another face under the same name: 'C' is not in it, so the face's
+    // hollow missing-glyph box shows instead.
+    std::filesystem::copy_file(VELMORA_TEST_DATA "/fonts/missing-glyph.ttf", face,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(middle(frame()), 0);
+    EXPECT_EQ(m_services.messages.size(), 1u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TextFrame, OnlyTheFirstBlockIsDrawnAndOnlyOnceActive)
