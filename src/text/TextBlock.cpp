@@ -44,7 +44,8 @@ TextBlock::TextBlock()
     fontPath = fullFontPath();
 }
 
-// The font borrows the face file, so it goes first.
+// The font borrows the face file, which borrows the session: the font
+// goes first.
 TextBlock::~TextBlock()
 {
     destroy();
@@ -152,7 +153,11 @@ void TextBlock::prepareFont()
     if (m_faceFile && key == m_fontKey)
         return;
     destroy();
-    m_faceFile = std::make_unique<FTFaceFile>();
+    if (!m_session) {
+        m_session = std::make_unique<FTSession>();
+        m_session->initialize();
+    }
+    m_faceFile = std::make_unique<FTFaceFile>(m_session.get());
     if (m_faceFile->open(fontPath.c_str()))
         TextFontReport().opened(fontPath);
     else

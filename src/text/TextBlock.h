@@ -2,6 +2,7 @@
 
 #include "ColourRGBA.h"
 #include "FTFaceFile.h"
+#include "FTSession.h"
 #include "PixmapFont.h"
 
 #include <array>
@@ -89,7 +90,10 @@ private:
     void nextLine();
     void advancePan();
 
-    // The face the font borrows, kept with it from frame to frame.
+    // The FreeType library and the face the kept font uses: the block's
+    // own, so that a block still holding its font when the program ends
+    // does not outlive the library its glyphs came from.
+    std::unique_ptr<FTSession> m_session;
     std::unique_ptr<FTFaceFile> m_faceFile;
     FontKey m_fontKey;
 };
