@@ -4,6 +4,7 @@
 #include "FTGlyphVectorizer.h"
 #include "FTSizedFace.h"
 #include "GlyphTessellator.h"
+#include "PixmapFont.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -157,6 +158,72 @@ void BM_WholeFrameUncached(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WholeFrameUncached)->Unit(benchmark::kMillisecond);
+
+// The raster text of a credits page: 30 lines at 20 points.
+std::vector<std::string> creditLines()
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i)
+        lines.push_back("Line " + std::to_string(i) + ": The quick brown fox jumps");
+    return lines;
+}
+
+void drawLines(PixmapFont& font, const std::vector<std::string>& lines)
+{
+    glColor4f(1, 1, 1, 1);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        font.output(50, 450 - static_cast<int>(i) * 20, lines[i]);
+    glFinish();
+}
+
+// Opening, sizing and loading the 256 glyphs of a text font at 20 points.
+void BM_TextFontAt20Points(benchmark::State& state)
+{
+    for (auto _ : state) {
+        FTFaceFile faceFile;
+        faceFile.open(kFace);
+        PixmapFont font;
+        font.setFace(&faceFile);
+        benchmark::DoNotOptimize(font.create(20));
+    }
+}
+BENCHMARK(BM_TextFontAt20Points)->Unit(benchmark::kMillisecond);
+
+// Drawing the 30 lines with a font whose pixmaps are already rendered.
+void BM_Draw30TextLines(benchmark::State& state)
+{
+    auto surface = makeSurface(state);
+    if (!surface)
+        return;
+    FTFaceFile faceFile;
+    faceFile.open(kFace);
+    PixmapFont font;
+    font.setFace(&faceFile);
+    font.create(20);
+    const std::vector<std::string> lines = creditLines();
+    drawLines(font, lines);
+    for (auto _ : state)
+        drawLines(font, lines);
+}
+BENCHMARK(BM_Draw30TextLines)->Unit(benchmark::kMillisecond);
+
+// Everything a frame does for the 30 lines, from opening the file.
+void BM_TextLinesUncached(benchmark::State& state)
+{
+    auto surface = makeSurface(state);
+    if (!surface)
+        return;
+    const std::vector<std::string> lines = creditLines();
+    for (auto _ : state) {
+        FTFaceFile faceFile;
+        faceFile.open(kFace);
+        PixmapFont font;
+        font.setFace(&faceFile);
+        font.create(20);
+        drawLines(font, lines);
+    }
+}
+BENCHMARK(BM_TextLinesUncached)->Unit(benchmark::kMillisecond);
 
 }
 

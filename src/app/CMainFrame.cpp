@@ -10,6 +10,7 @@
 #include "Resource.h"
 #include "SceneRegistry.h"
 #include "Services.h"
+#include "TextBlock.h"
 
 #include <QAction>
 #include <QLabel>
@@ -257,12 +258,28 @@ void CMainFrame::OnKeyEdit()
 
 void CMainFrame::OnTextLoad()
 {
+    g_textList.push_back(std::make_unique<TextBlock>());
     OnTextEdit();
 }
 
+// Loads a chosen text file into the first block and puts it on the stage.
 void CMainFrame::OnTextEdit()
 {
-    CurrentServices().messageBox(kTextMissing, "Text");
+    if (g_textList.empty()) {
+        CurrentServices().messageBox(kTextMissing, "Text");
+        return;
+    }
+    const std::optional<std::string> path =
+        CurrentServices().openFile("txt", "*.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+    if (!path)
+        return;
+    TextBlock& block = *g_textList.front();
+    std::string error;
+    if (!block.loadLines(*path, error)) {
+        CurrentServices().messageBox(error, "");
+        return;
+    }
+    block.active = 1;
 }
 
 void CMainFrame::OnBackgroundLoadAvi()

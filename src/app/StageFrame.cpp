@@ -5,6 +5,7 @@
 #include "FrameClock.h"
 #include "Logo.h"
 #include "SceneRegistry.h"
+#include "TextBlock.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -99,6 +100,8 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     if (options.guides)
         drawGuides();
     drawBackground();
+    if (!g_textList.empty() && g_textList.front()->active == 1)
+        g_textList.front()->draw();
     if (!g_logoList.empty())
         g_logoList[static_cast<std::size_t>(g_currentLogoIndex)]->draw();
 }
@@ -113,13 +116,16 @@ void ResetScene()
 {
     g_logoList.clear();
     g_logoGlyphs.clear();
+    g_textList.clear();
     LogoFontReport().reset();
+    TextFontReport().reset();
     ResetSceneRegistry();
 }
 
 void PostMessages()
 {
     LogoFontReport().post();
+    TextFontReport().post();
 }
 
 }

@@ -35,9 +35,9 @@ void Draw(const StageCamera& camera, const FrameOptions& options);
 // so the next frame shows what they prepare now.
 void Advance(FrameClock& clock);
 
-// Empties the scene: no logos, no background, tick count 0, nothing waiting
-// to be told. The program itself never does this; a renderer loading one
-// scene after another, and tests, do.
+// Empties the scene: no logos, no text, no background, tick count 0,
+// nothing waiting to be told. The program itself never does this; a
+// renderer loading one scene after another, and tests, do.
 void ResetScene();
 
 // Shows what the frame had to tell the user (a font file that would not

@@ -5,6 +5,8 @@
 #include "Logo.h"
 #include "Resource.h"
 #include "SceneRegistry.h"
+#include "Services.h"
+#include "TextBlock.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -101,6 +103,40 @@ public:
         return true;
     }
 
+    bool boolean(const QJsonObject& object, const std::string& where, const char* name, int& out)
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isUndefined())
+            return true;
+        if (!value.isBool())
+            return fail(join(where, name), "expected true or false");
+        out = value.toBool() ? 1 : 0;
+        return true;
+    }
+
+    // One of the given words; out is its position among them plus first.
+    bool choice(const QJsonObject& object, const std::string& where, const char* name,
+                const std::vector<std::string>& words, int first, int& out)
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isUndefined())
+            return true;
+        const std::string key = join(where, name);
+        std::string list;
+        for (const std::string& word : words)
+            list += (list.empty() ? "\"" : ", \"") + word + "\"";
+        if (!value.isString())
+            return fail(key, "expected one of " + list);
+        const std::string given = value.toString().toStdString();
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (words[i] == given) {
+                out = first + static_cast<int>(i);
+                return true;
+            }
+        }
+        return fail(key, "expected one of " + list);
+    }
+
     // Text drawn on the stage is one byte per character, Latin-1.
     bool latin1(const QJsonObject& object, const std::string& where, const char* name, std::string& out)
     {
@@ -195,6 +231,17 @@ bool readCamera(Reader& reader, const QJsonValue& value, StageCamera& camera)
         && reader.number(object, "camera", "rotY", camera.m_rotY, -kFar, kFar);
 }
 
+// The file of a face, as the dialogs look it up; false names the key.
+bool lookUpFace(Reader& reader, const std::string& where, const std::string& face, std::string& fontFile)
+{
+    std::string displayName;
+    if (face.empty())
+        return reader.fail(join(where, "face"), "must not be empty");
+    if (!GetFontFile(face.c_str(), displayName, fontFile))
+        return reader.fail(join(where, "face"), "no installed TrueType face is called \"" + face + "\"");
+    return true;
+}
+
 // One logo, made as "createLogo" makes it and then given the entry's
 // values, within the ranges the logo dialogs allow.
 bool readLogo(Reader& reader, const QJsonValue& value, const std::string& where)
@@ -230,13 +277,8 @@ bool readLogo(Reader& reader, const QJsonValue& value, const std::string& where)
         || !reader.numbers(object, where, "angle", angle, -360, 360)
         || !reader.numbers(object, where, "pivotOffset", pivot, -100, 100))
         return false;
-    if (!face.empty()) {
-        std::string displayName;
-        if (!GetFontFile(face.c_str(), displayName, logo.fontFile))
-            return reader.fail(join(where, "face"), "no installed TrueType face is called \"" + face + "\"");
-    } else if (object.contains(QLatin1String("face"))) {
-        return reader.fail(join(where, "face"), "must not be empty");
-    }
+    if (object.contains(QLatin1String("face")) && !lookUpFace(reader, where, face, logo.fontFile))
+        return false;
     if (!fontFile.empty())
         logo.fontFile = reader.resolve(fontFile);
     logo.fontPath = logo.fullFontPath();
@@ -263,6 +305,83 @@ bool readLogos(Reader& reader, const QJsonObject& scene)
     return reader.number(current, "currentLogo", g_currentLogoIndex, 0, static_cast<double>(g_logoList.size() - 1));
 }
 
+// One text block, made as "load text file" makes it and then given the
+// entry's values, within the ranges the text dialogs allow. A text file
+// that cannot be read is told and the block keeps its default text, as in
+// the window.
+bool readText(Reader& reader, const QJsonValue& value, const std::string& where)
+{
+    if (!value.isObject())
+        return reader.fail(where, "expected an object");
+    const QJsonObject object = value.toObject();
+    if (!reader.onlyKeys(object, where,
+                         {"file", "face", "fontFile", "pointSize", "colour", "printMethod", "location", "posX", "posY",
+                          "panSpeed", "fadeIn", "fadeOut", "fadeStep", "sentenceTime", "active"}))
+        return false;
+    if (object.contains(QLatin1String("face")) && object.contains(QLatin1String("fontFile")))
+        return reader.fail(where, "give either face or fontFile, not both");
+
+    g_textList.push_back(std::make_unique<TextBlock>());
+    TextBlock& block = *g_textList.back();
+    std::string file;
+    std::string face;
+    std::string fontFile;
+    int printMethod = block.printMethod;
+    int location = 0;
+    int active = 1;
+    float* colour[] = {&block.colour.red, &block.colour.green, &block.colour.blue, &block.colour.alpha};
+    constexpr double kFar = 10000;
+    if (!reader.string(object, where, "file", file) || !reader.string(object, where, "face", face)
+        || !reader.string(object, where, "fontFile", fontFile)
+        || !reader.number(object, where, "pointSize", block.pointSize, 0, 50)
+        || !reader.numbers(object, where, "colour", colour, 0, 1)
+        || !reader.choice(object, where, "printMethod", {"all", "single", "pan"}, 0, printMethod)
+        || !reader.choice(object, where, "location", {std::begin(TextBlock::kLocationLabels),
+                                                       std::end(TextBlock::kLocationLabels)}, 1, location)
+        || !reader.number(object, where, "panSpeed", block.panSpeed, 0, 30)
+        || !reader.boolean(object, where, "fadeIn", block.fadeIn)
+        || !reader.boolean(object, where, "fadeOut", block.fadeOut)
+        || !reader.number(object, where, "fadeStep", block.fadeStep, 0.04, 1)
+        || !reader.number(object, where, "sentenceTime", block.sentenceTime, 4, 500)
+        || !reader.boolean(object, where, "active", active))
+        return false;
+    if (object.contains(QLatin1String("face")) && !lookUpFace(reader, where, face, block.fontFile))
+        return false;
+    if (!fontFile.empty())
+        block.fontFile = reader.resolve(fontFile);
+    block.fontPath = block.fullFontPath();
+
+    if (object.contains(QLatin1String("printMethod")))
+        block.choosePrintMethod(printMethod);
+    if (location != 0)
+        block.chooseLocation(location);
+    if (!reader.number(object, where, "posX", block.posX, -kFar, kFar)
+        || !reader.number(object, where, "posY", block.posY, -kFar, kFar))
+        return false;
+    block.active = active;
+
+    if (object.contains(QLatin1String("file"))) {
+        if (file.empty())
+            return reader.fail(join(where, "file"), "expected a text file name");
+        std::string error;
+        if (!block.loadLines(reader.resolve(file), error))
+            CurrentServices().messageBox(error, "");
+    }
+    return true;
+}
+
+bool readTexts(Reader& reader, const QJsonValue& texts)
+{
+    if (!texts.isArray())
+        return reader.fail("texts", "expected an array");
+    const QJsonArray array = texts.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!readText(reader, array[i], "texts[" + std::to_string(i) + "]"))
+            return false;
+    }
+    return true;
+}
+
 }
 
 bool SceneFile::Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error,
@@ -279,9 +398,9 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
         ok = reader.fail("", "expected a JSON object at the top level");
     const QJsonObject scene = document.object();
     ok = ok && reader.onlyKeys(scene, "", {"logos", "currentLogo", "texts", "background", "camera"});
-    if (ok && scene.contains(QLatin1String("texts")))
-        ok = reader.fail("texts", "not supported yet");
     ok = ok && readLogos(reader, scene);
+    if (ok && scene.contains(QLatin1String("texts")))
+        ok = readTexts(reader, scene.value(QLatin1String("texts")));
     if (ok && scene.contains(QLatin1String("camera")))
         ok = readCamera(reader, scene.value(QLatin1String("camera")), camera);
     if (ok && scene.contains(QLatin1String("background")))

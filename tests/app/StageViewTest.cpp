@@ -4,6 +4,7 @@
 #include "Pixels.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
+#include "TextBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,40 @@ TEST_F(StageView, DrawsTheCurrentLogoFilledInItsColour)
     EXPECT_NEAR(fill[0], 204, 3);
     EXPECT_NEAR(fill[1], 143, 3);
     EXPECT_NEAR(fill[2], 41, 3);
+    stage::ResetScene();
+}
+
+// The first text block, once active, is drawn in the window too, under the
+// logo: a solid 100 by 64 box at 72 points in the fixture face.
+TEST_F(StageView, DrawsTheFirstActiveTextBlockBeforeTheLogo)
+{
+    g_textList.push_back(std::make_unique<TextBlock>());
+    TextBlock& block = *g_textList.back();
+    block.fontFile = VELMORA_TEST_DATA "/fonts/advances.ttf";
+    block.pointSize = 72;
+    block.lines = {"C"};
+    StageCamera fixed;
+    fixed.m_panY = 0.5f;
+    fixed.m_zoom = 20;
+    fixed.m_rotX = 0;
+    fixed.m_rotY = 0;
+    // The box's middle on the stem of the logo's I, above the stage centre.
+    const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, 720, 576);
+    const PixelPoint stem = ProjectStagePoint(360, 318, 0, m_view.camera(), 720, 576);
+    block.posX = static_cast<int>(stem.x - origin.x) - 50;
+    block.posY = static_cast<int>(origin.y - stem.y) - 32;
+    const auto at = [&](const Image& image) { return image.at(static_cast<int>(stem.x), static_cast<int>(stem.y)); };
+    EXPECT_EQ(at(grab())[0], 0) << "not drawn before it is active";
+    block.active = 1;
+    EXPECT_EQ(at(grab())[1], 255);
+
+    // The logo's translucent fill goes over the white text.
+    createLogo();
+    g_logoList.back()->text = "I";
+    const Image covered = grab();
+    EXPECT_NEAR(at(covered)[0], 255, 3);
+    EXPECT_NEAR(at(covered)[1], 0.8 * 0.7 * 255 + 0.2 * 255, 3);
+    EXPECT_NEAR(at(covered)[2], 0.8 * 0.2 * 255 + 0.2 * 255, 3);
     stage::ResetScene();
 }
 

@@ -101,7 +101,8 @@ TEST_F(RenderCommand, FailuresGiveTheirStatusAndOneLine)
         {"unknown face", R"({"logos": [{"face": "No Such Face Anywhere"}]})", {}, 2,
          "logos[0].face: no installed TrueType face"},
         {"current logo missing", R"({"logos": [{}], "currentLogo": 1})", {}, 2, "currentLogo: out of range"},
-        {"texts not yet", R"({"texts": []})", {}, 2, "texts: not supported yet"},
+        {"texts not an array", R"({"texts": {}})", {}, 2, "texts: expected an array"},
+        {"text value out of range", R"({"texts": [{}, {"pointSize": 51}]})", {}, 2, "texts[1].pointSize: out of range"},
         {"background missing", R"({"background": "absent.avi"})", {}, 2, "absent.avi: no such file"},
         {"background not a video", R"({"background": "scene.json"})", {}, 2, "scene.json: not a video file"},
         {"background not a string", R"({"background": ["a.avi"]})", {}, 2, "background: expected a string"},
@@ -226,6 +227,43 @@ TEST_F(RenderCommand, MissingFontIsOneWarningAndTheRenderGoesOn)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "velmora: warning: /nowhere/gone.ttf\n");
     EXPECT_TRUE(QFile::exists(path("out.png")));
+}
+
+TEST_F(RenderCommand, UnreadableTextFileIsOneWarningAndTheRenderGoesOn)
+{
+    const QString scene = write("scene.json", R"({"texts": [{"file": "absent.txt"}]})");
+    const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"), QStringLiteral("3")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "velmora: warning: Cannot read " + path("absent.txt").toStdString() + ": No such file or directory.\n");
+    EXPECT_TRUE(QFile::exists(path("out.png")));
+}
+
+// The lines of a text file, printed one below the other in a face given
+// by its file, relative to the scene.
+TEST_F(RenderCommand, TextLinesAreRenderedWhereTheyArePrinted)
+{
+    write("credits.txt", "C\nCC\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_TEST_DATA "/fonts/advances.ttf"), path("advances.ttf")));
+    const QString scene = write("scene.json", R"({"texts": [{"file": "credits.txt", "fontFile": "advances.ttf",
+        "pointSize": 36, "location": "CL"}]})");
+    const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
+                                QStringLiteral("2"), QStringLiteral("--no-guides")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Image image = ReadPng(path("out.png").toStdString());
+    StageCamera fixed;
+    fixed.m_panY = 0.5f;
+    fixed.m_zoom = 20;
+    fixed.m_rotX = 0;
+    fixed.m_rotY = 0;
+    const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, 720, 576);
+    // Line 1 at 275 above the origin, line 2 36 pixels below it; 'C' is 50
+    // by 32 at 36 points.
+    const auto lit = [&](double x, double y) { return image.at(int(origin.x + x), int(origin.y - y))[0] == 255; };
+    EXPECT_TRUE(lit(75, 291));
+    EXPECT_FALSE(lit(125, 291));
+    EXPECT_TRUE(lit(125, 255));
+    EXPECT_FALSE(lit(175, 255));
 }
 
 TEST_F(RenderCommand, SameSceneRendersTheSameBytes)

@@ -1,15 +1,19 @@
 #include "Logo.h"
+#include "RecordingServices.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
 
 #include "AviPlayer.h"
 #include "EglHeadlessSurface.h"
-#include "SceneRegistry.h"
+#include "TextBlock.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -146,6 +150,113 @@ TEST(SceneFile, LogoValuesAreChecked)
         EXPECT_FALSE(SceneFile::Load("s.json", c.scene, camera, error));
         EXPECT_EQ(error, c.error);
     }
+    stage::ResetScene();
+}
+
+TEST(SceneFile, TextsAreMadeAsLoadTextFileMakesThemThenGivenTheirValues)
+{
+    stage::ResetScene();
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    std::ofstream(dir + "/credits.txt") << "Cast\nCrew\n";
+    const std::string scene = R"({
+        "texts": [
+            {"file": "credits.txt", "face": "DejaVu Sans", "pointSize": 32, "colour": [1, 0.5, 0.25, 0.75],
+             "printMethod": "pan", "location": "TL", "panSpeed": 4, "fadeIn": false, "fadeOut": true,
+             "fadeStep": 0.5, "sentenceTime": 200},
+            {"printMethod": "pan"},
+            {"printMethod": "single", "location": "BR", "posX": 12, "posY": 300, "fontFile": "fonts/own.ttf"},
+            {"active": false}
+        ]
+    })";
+    StageCamera camera;
+    std::string error;
+    ASSERT_TRUE(SceneFile::Load(dir + "/scene.json", scene, camera, error)) << error;
+    ASSERT_EQ(g_textList.size(), 4u);
+
+    const TextBlock& first = *g_textList[0];
+    EXPECT_EQ(first.lines, (std::vector<std::string>{"Cast", "Crew"}));
+    EXPECT_EQ(first.text, "CastCrew");
+    EXPECT_NE(first.fontFile.find("DejaVuSans.ttf"), std::string::npos) << first.fontFile;
+    EXPECT_EQ(first.fontPath, first.fontFile);
+    EXPECT_EQ(first.pointSize, 32);
+    EXPECT_EQ(first.colour.green, 0.5f);
+    EXPECT_EQ(first.colour.alpha, 0.75f);
+    EXPECT_EQ(first.printMethod, TextBlock::SingleLinePan);
+    EXPECT_EQ(first.location, 1);
+    EXPECT_EQ(first.posY, 450) << "the anchor comes after the print method";
+    EXPECT_EQ(first.panSpeed, 4);
+    EXPECT_EQ(first.fadeIn, 0);
+    EXPECT_EQ(first.fadeOut, 1);
+    EXPECT_EQ(first.fadeStep, 0.5f);
+    EXPECT_EQ(first.sentenceTime, 200);
+    EXPECT_EQ(first.active, 1);
+
+    EXPECT_EQ(g_textList[1]->posY, 80) << "the pan's own row";
+    EXPECT_EQ(g_textList[1]->text, "hello");
+    const TextBlock& third = *g_textList[2];
+    EXPECT_EQ(third.location, 9);
+    EXPECT_EQ(third.posX, 12);
+    EXPECT_EQ(third.posY, 300);
+    EXPECT_EQ(third.fontPath, dir + "/fonts/own.ttf");
+    EXPECT_EQ(g_textList[3]->active, 0);
+    EXPECT_EQ(g_textList[3]->fontFile, "LiberationSans-Regular.ttf");
+    stage::ResetScene();
+}
+
+TEST(SceneFile, TextValuesAreChecked)
+{
+    struct Case {
+        const char* scene;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"texts": [5]})", "s.json: texts[0]: expected an object"},
+        {R"({"texts": [{"printMethod": "crawl"}]})",
+         R"(s.json: texts[0].printMethod: expected one of "all", "single", "pan")"},
+        {R"({"texts": [{"location": "TOP"}]})",
+         R"(s.json: texts[0].location: expected one of "TL", "TC", "TR", "CL", "C", "CR", "BL", "BC", "BR")"},
+        {R"({"texts": [{"fadeIn": 1}]})", "s.json: texts[0].fadeIn: expected true or false"},
+        {R"({"texts": [{"fadeStep": 0.01}]})", "s.json: texts[0].fadeStep: out of range (0.04 to 1)"},
+        {R"({"texts": [{"sentenceTime": 501}]})", "s.json: texts[0].sentenceTime: out of range (4 to 500)"},
+        {R"({"texts": [{"panSpeed": -1}]})", "s.json: texts[0].panSpeed: out of range (0 to 30)"},
+        {R"({"texts": [{"pointSize": 20.5}]})", "s.json: texts[0].pointSize: expected a whole number"},
+        {R"({"texts": [{"colour": [1, 1, 1]}]})", "s.json: texts[0].colour: expected an array of 4 numbers"},
+        {R"({"texts": [{"file": ""}]})", "s.json: texts[0].file: expected a text file name"},
+        {R"({"texts": [{"face": ""}]})", "s.json: texts[0].face: must not be empty"},
+        {R"({"texts": [{"face": "No Such Face Anywhere"}]})",
+         R"(s.json: texts[0].face: no installed TrueType face is called "No Such Face Anywhere")"},
+        {R"({"texts": [{"face": "DejaVu Sans", "fontFile": "x.ttf"}]})",
+         "s.json: texts[0]: give either face or fontFile, not both"},
+        {R"({"texts": [{"text": "hello"}]})", "s.json: texts[0].text: unknown key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        EXPECT_FALSE(SceneFile::Load("s.json", c.scene, camera, error));
+        EXPECT_EQ(error, c.error);
+    }
+    stage::ResetScene();
+}
+
+TEST(SceneFile, TextFileThatCannotBeReadIsToldAndTheBlockKeepsItsWord)
+{
+    stage::ResetScene();
+    RecordingServices services;
+    StageCamera camera;
+    std::string error;
+    ASSERT_TRUE(SceneFile::Load("/scenes/s.json", R"({"texts": [{"file": "gone.txt", "printMethod": "pan"}]})",
+                                camera, error))
+        << error;
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].text, "Cannot read /scenes/gone.txt: No such file or directory.");
+    EXPECT_EQ(services.messages[0].caption, "") << "the host's own caption";
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_TRUE(g_textList[0]->lines.empty());
+    EXPECT_EQ(g_textList[0]->text, "hello");
+    EXPECT_EQ(g_textList[0]->active, 1);
     stage::ResetScene();
 }
 

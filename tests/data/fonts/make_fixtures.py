@@ -210,9 +210,28 @@ def missing_glyph():
         out.write(data)
 
 
+def advances():
+    """Solid boxes with exact advances at 72 points: 'C' 100 pixels wide and
+    64 high, 'W' as wide but advancing only 50 so that it overlaps the next
+    glyph, '1' one pixel wide, '.' a 4-pixel square on the baseline, and a
+    space of 10 pixels."""
+    glyphs = {
+        "hundred": glyph(box(0, 0, 100, 64)),
+        "overlapping": glyph(box(0, 0, 100, 64)),
+        "one": glyph(box(0, 0, 1, 64)),
+        "dot": glyph(box(0, 0, 4, 4)),
+    }
+    empty = Glyph()
+    empty.numberOfContours = 0
+    glyphs["space"] = empty
+    codes = {ord("C"): "hundred", ord("W"): "overlapping", ord("1"): "one", ord("."): "dot", ord(" "): "space"}
+    save(build(glyphs, codes, {"hundred": 100, "overlapping": 50, "one": 1, "dot": 4, "space": 10}), "advances.ttf")
+
+
 if __name__ == "__main__":
     cmap_order()
     symbol_only()
     no_cmap()
     contours()
     missing_glyph()
+    advances()

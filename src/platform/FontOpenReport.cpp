@@ -40,3 +40,9 @@ FontOpenReport& LogoFontReport()
     static FontOpenReport report;
     return report;
 }
+
+FontOpenReport& TextFontReport()
+{
+    static FontOpenReport report;
+    return report;
+}

@@ -24,5 +24,7 @@ private:
     bool m_showing = false;
 };
 
-// The report of the logo drawing.
+// The reports of the logo drawing and of the text drawing, apart so that
+// a logo and a text failing on different files do not take turns.
 FontOpenReport& LogoFontReport();
+FontOpenReport& TextFontReport();

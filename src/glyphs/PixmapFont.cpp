@@ -1,0 +1,207 @@
+#include "PixmapFont.h"
+
+#include "FTGlyphPixmap.h"
+#include "FTPixmapGlyphTable.h"
+#include "FTSizedFace.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The unpack parameters output changes, saved and restored in this order.
+constexpr std::array<GLenum, 6> kUnpackParameters{GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,  GL_UNPACK_ROW_LENGTH,
+                                                  GL_UNPACK_SKIP_ROWS,  GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
+
+// Moves the raster position by (dx, dy) window pixels.
+void moveRaster(float dx, float dy)
+{
+    glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+}
+
+std::uint8_t colourByte(float component)
+{
+    return static_cast<std::uint8_t>(std::clamp(component, 0.0f, 1.0f) * 255.0);
+}
+
+// The first window pixel a pixel rectangle drawn at raster coordinate v
+// covers: the first whose centre is not left of (below) v.
+int firstPixel(float v)
+{
+    constexpr float kFar = 1e9f;
+    return static_cast<int>(std::ceil(std::clamp(v, -kFar, kFar) - 0.5f));
+}
+
+// Puts the glyph pixel s into the image pixel d so that drawing the image
+// blends into the frame as drawing the glyphs one after the other would.
+void layer(std::uint8_t* d, const std::uint8_t* s)
+{
+    if (s[3] == 0)
+        return;
+    if (d[3] == 0) {
+        std::copy_n(s, 4, d);
+        return;
+    }
+    const float under = d[3] / 255.0f;
+    const float over = s[3] / 255.0f;
+    const float both = under + over - under * over;
+    for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<std::uint8_t>((s[c] * over + d[c] * under * (1.0f - over)) / both + 0.5f);
+    d[3] = static_cast<std::uint8_t>(both * 255.0f + 0.5f);
+}
+
+}
+
+PixmapFont::PixmapFont() = default;
+
+PixmapFont::~PixmapFont()
+{
+    destroy();
+}
+
+bool PixmapFont::create(int points)
+{
+    destroy();
+    points = std::max(points, 1);
+    m_sizedFace = std::make_unique<FTSizedFace>(m_face);
+    if (!m_sizedFace->create() || !m_sizedFace->setResolutions(96, 96) || !m_sizedFace->setPointSize(points))
+        return false;
+    m_glyphs = std::make_unique<FTPixmapGlyphTable>(m_sizedFace.get());
+    return m_glyphs->create();
+}
+
+void PixmapFont::destroy()
+{
+    m_placed.clear();
+    m_glyphs.reset();
+    m_sizedFace.reset();
+}
+
+int PixmapFont::width(std::string_view text)
+{
+    return m_glyphs ? m_glyphs->width(text) : 0;
+}
+
+void PixmapFont::output(int x, int y, std::string_view text)
+{
+    if (!m_glyphs)
+        return;
+    glRasterPos2i(0, 0);
+    moveRaster(static_cast<float>(x), static_cast<float>(y));
+    output(text);
+}
+
+void PixmapFont::output(std::string_view text)
+{
+    if (!m_glyphs)
+        return;
+    std::array<GLfloat, 4> current{};
+    glGetFloatv(GL_CURRENT_COLOR, current.data());
+    const std::array<std::uint8_t, 4> colour{colourByte(current[0]), colourByte(current[1]), colourByte(current[2]),
+                                             colourByte(current[3])};
+
+    std::array<GLint, kUnpackParameters.size()> saved{};
+    for (std::size_t i = 0; i < kUnpackParameters.size(); ++i)
+        glGetIntegerv(kUnpackParameters[i], &saved[i]);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPushAttrib(GL_ENABLE_BIT);
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPixelZoom(1.0f, 1.0f);
+    glPixelTransferf(GL_RED_SCALE, 1.0f);
+    glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+    glPixelTransferf(GL_BLUE_SCALE, 1.0f);
+    glPixelTransferf(GL_ALPHA_SCALE, 1.0f);
+    glPixelTransferf(GL_RED_BIAS, 0.0f);
+    glPixelTransferf(GL_GREEN_BIAS, 0.0f);
+    glPixelTransferf(GL_BLUE_BIAS, 0.0f);
+    glPixelTransferf(GL_ALPHA_BIAS, 0.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    GLint valid = 0;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    std::array<GLfloat, 4> start{};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, start.data());
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+
+    // Each glyph moves the raster position by its box's corner, is drawn,
+    // and moves it on by the rest of its advance, in the frame buffer's
+    // own single precision. Glyphs wholly outside the viewport are left
+    // out: a long pan line shows only a few of its characters.
+    m_placed.clear();
+    float x = start[0];
+    float y = start[1];
+    for (const unsigned char code : text) {
+        FTGlyphPixmap* glyph = m_glyphs->pixmap(code);
+        if (!glyph)
+            continue;
+        x += static_cast<float>(glyph->xMin) / 64.0f;
+        y += static_cast<float>(glyph->yMin) / 64.0f;
+        const int left = firstPixel(x);
+        const int bottom = firstPixel(y);
+        if (!glyph->gray.empty() && left < viewport[0] + viewport[2] && left + glyph->width > viewport[0]
+            && bottom < viewport[1] + viewport[3] && bottom + glyph->rows > viewport[1])
+            m_placed.push_back({glyph, left, bottom});
+        x += static_cast<float>(glyph->advance - glyph->xMin) / 64.0f;
+        y -= static_cast<float>(glyph->yMin) / 64.0f;
+    }
+    if (valid && !m_placed.empty())
+        drawPlaced(colour, viewport, start[0], start[1]);
+    // The raster position ends where the glyphs moved it.
+    moveRaster(x - start[0], y - start[1]);
+
+    glPopAttrib();
+    glPopAttrib();
+    for (std::size_t i = 0; i < kUnpackParameters.size(); ++i)
+        glPixelStorei(kUnpackParameters[i], saved[i]);
+}
+
+// One glDrawPixels for the whole string: on a software renderer each call
+// costs far more than the pixels it draws.
+void PixmapFont::drawPlaced(const std::array<std::uint8_t, 4>& colour, const std::array<int, 4>& viewport,
+                            float rasterX, float rasterY)
+{
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const PlacedGlyph& placed : m_placed) {
+        x0 = std::min(x0, placed.x);
+        y0 = std::min(y0, placed.y);
+        x1 = std::max(x1, placed.x + placed.glyph->width);
+        y1 = std::max(y1, placed.y + placed.glyph->rows);
+    }
+    x0 = std::max(x0, viewport[0]);
+    y0 = std::max(y0, viewport[1]);
+    x1 = std::min(x1, viewport[0] + viewport[2]);
+    y1 = std::min(y1, viewport[1] + viewport[3]);
+    const int width = x1 - x0;
+    const int height = y1 - y0;
+    m_image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+
+    for (const PlacedGlyph& placed : m_placed) {
+        FTGlyphPixmap& glyph = *placed.glyph;
+        const std::uint8_t* image = glyph.coloured(colour[0], colour[1], colour[2], colour[3]);
+        const int firstRow = std::max(0, y0 - placed.y);
+        const int lastRow = std::min(glyph.rows, y1 - placed.y);
+        const int firstColumn = std::max(0, x0 - placed.x);
+        const int lastColumn = std::min(glyph.width, x1 - placed.x);
+        for (int row = firstRow; row < lastRow; ++row) {
+            const std::uint8_t* from = image + (static_cast<std::size_t>(row) * glyph.cols + firstColumn) * 4;
+            std::uint8_t* to = m_image.data()
+                + (static_cast<std::size_t>(placed.y + row - y0) * width + (placed.x + firstColumn - x0)) * 4;
+            for (int column = firstColumn; column < lastColumn; ++column, from += 4, to += 4)
+                layer(to, from);
+        }
+    }
+
+    // At a whole pixel the image's first column and row land on exactly
+    // (x0, y0).
+    moveRaster(static_cast<float>(x0) - rasterX, static_cast<float>(y0) - rasterY);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_image.data());
+    moveRaster(rasterX - static_cast<float>(x0), rasterY - static_cast<float>(y0));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class FTFaceFile;
+class FTGlyphPixmap;
+class FTPixmapGlyphTable;
+class FTSizedFace;
+
+// Draws strings as anti-aliased raster images at the raster position, in
+// the current OpenGL colour and alpha, one byte per character code. Used
+// in this order: setFace, create, any number of output and width, destroy.
+class PixmapFont {
+public:
+    PixmapFont();
+    virtual ~PixmapFont();
+
+    PixmapFont(const PixmapFont&) = delete;
+    PixmapFont& operator=(const PixmapFont&) = delete;
+
+    // The face is borrowed; it must stay open until destroy.
+    void setFace(FTFaceFile* face) { m_face = face; }
+    // Sizes the face at points (at least 1) and 96 by 96 dpi and loads its
+    // 256 glyphs; pixmaps are rendered on first use. False when the face
+    // cannot be sized; then output draws nothing and width is 0.
+    bool create(int points);
+    void destroy();
+
+    // Draws text starting x pixels right of and y pixels above the window
+    // position of the object-space origin. Needs a current OpenGL context;
+    // leaves the pixel-store, enable and pixel-mode state as it found it.
+    void output(int x, int y, std::string_view text);
+    // Draws text at the current raster position, moving it by the advance
+    // of each glyph drawn. Each glyph lands on the pixels its own image
+    // drawn at the raster position would cover; the glyphs of one call go
+    // to the frame buffer as one image, cut to the viewport.
+    void output(std::string_view text);
+    // In whole pixels: the summed advances, truncated; 0 when not created.
+    int width(std::string_view text);
+
+    // Null when not created.
+    FTPixmapGlyphTable* glyphTable() const { return m_glyphs.get(); }
+
+private:
+    // A glyph image and the window pixel of its lower-left corner.
+    struct PlacedGlyph {
+        FTGlyphPixmap* glyph;
+        int x;
+        int y;
+    };
+    void drawPlaced(const std::array<std::uint8_t, 4>& colour, const std::array<int, 4>& viewport, float rasterX,
+                    float rasterY);
+
+    FTFaceFile* m_face = nullptr;
+    std::unique_ptr<FTSizedFace> m_sizedFace;
+    std::unique_ptr<FTPixmapGlyphTable> m_glyphs;
+    // Kept between calls so that drawing allocates nothing once warm.
+    std::vector<PlacedGlyph> m_placed;
+    std::vector<std::uint8_t> m_image;
+};

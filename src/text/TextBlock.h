@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ColourRGBA.h"
+#include "FTFaceFile.h"
+#include "FTSession.h"
+#include "PixmapFont.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The lines of a plain-text file (or a default word) drawn on the stage in
+// anti-aliased raster text: all lines at once, one line at a time with
+// fades, or one line panning from right to left, at one of nine anchors.
+// Dialogs and scene files read and write the fields directly.
+class TextBlock : public PixmapFont {
+public:
+    // Anchor codes 1 to 9, in the order of kLocationLabels.
+    static constexpr std::array<const char*, 9> kLocationLabels{"TL", "TC", "TR", "CL", "C", "CR", "BL", "BC", "BR"};
+    enum PrintMethod { PrintAllLines = 0, PrintSingleLines = 1, SingleLinePan = 2 };
+
+    TextBlock();
+    ~TextBlock() override;
+
+    // Replaces lines and text with the lines of the file at path: a line
+    // ends at a line feed, a carriage return before it is dropped, and a
+    // last line without one still counts. Each byte is one character
+    // code. On failure the block keeps what it had and error says which
+    // file could not be read, and why.
+    bool loadLines(const std::string& path, std::string& error);
+
+    // Draws one frame by printMethod and moves the timing and the pan on.
+    // Needs the stage's OpenGL context; leaves the model-view matrix as it
+    // found it. The font is built again only when its file (path, size or
+    // modification time) or the point size changed since the last frame.
+    void draw();
+
+    // What the anchor buttons do: store the code and move the offsets to
+    // its row (and, in the left column, to the left margin).
+    void chooseLocation(int code);
+    // What the print-method buttons do; the pan also moves the line to
+    // the bottom row.
+    void choosePrintMethod(int method);
+
+    // The file draw opens: fontFile as it is when it is an absolute path,
+    // otherwise fontFile inside fontDir.
+    std::string fullFontPath() const;
+
+    std::string fontDir;
+    std::string fontFile;
+    std::string fontPath;
+    int active = 0;
+    std::string text = "hello";
+    int posY = 450;
+    int posX = 50;
+    ColourRGBA colour{1.0f, 1.0f, 1.0f, 1.0f};
+    float displayAlpha = 0.1f;
+    float fadeLevel = 1.0f;
+    int pointSize = 20;
+    std::vector<std::string> lines;
+    int location = 1;
+    int lineIndex = 0;
+    int sentenceTime = 125;
+    int printMethod = PrintAllLines;
+    int fadeTicks = 25;
+    float fadeStep = 0.04f;
+    int panOffset = 0;
+    int panSpeed = 10;
+    int fadeIn = 1;
+    int fadeOut = 1;
+
+private:
+    // What the kept font was built from.
+    struct FontKey {
+        std::string path;
+        long long fileSize = -1;
+        long long modified = 0;
+        int points = 0;
+        bool operator==(const FontKey&) const = default;
+    };
+    void prepareFont();
+    void printAllLines();
+    void printSingleLine();
+    void panLine();
+    void centreLine();
+    void rightAlignLine();
+    void fadeOutStep();
+    void fadeInStep();
+    void nextLine();
+    void advancePan();
+
+    // The FreeType library and the face the kept font uses: the block's
+    // own, so that a block still holding its font when the program ends
+    // does not outlive the library its glyphs came from.
+    std::unique_ptr<FTSession> m_session;
+    std::unique_ptr<FTFaceFile> m_faceFile;
+    FontKey m_fontKey;
+};
+
+// Every text block of this run, in creation order. Only the first is
+// edited and drawn; blocks are only ever appended.
+extern std::vector<std::unique_ptr<TextBlock>> g_textList;

@@ -1,0 +1,185 @@
+#include "TextBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A file of the given bytes in a folder of its own, removed afterwards.
+class TextFile {
+public:
+    explicit TextFile(const std::string& bytes)
+        : m_folder(std::filesystem::path(::testing::TempDir()) / ("velmora-text-" + std::to_string(++s_count)))
+    {
+        std::filesystem::create_directories(m_folder);
+        std::ofstream(path(), std::ios::binary) << bytes;
+    }
+    ~TextFile() { std::filesystem::remove_all(m_folder); }
+
+    std::string path() const { return (m_folder / "lines.txt").string(); }
+    std::string folder() const { return m_folder.string(); }
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_folder;
+};
+
+TEST(TextBlock, NewBlockHasItsDefaults)
+{
+    const TextBlock block;
+    EXPECT_EQ(block.fontFile, "LiberationSans-Regular.ttf");
+    EXPECT_EQ(block.fontDir.back(), '/');
+    EXPECT_EQ(block.fontPath, block.fontDir + block.fontFile);
+    EXPECT_EQ(block.active, 0);
+    EXPECT_EQ(block.text, "hello");
+    EXPECT_EQ(block.posX, 50);
+    EXPECT_EQ(block.posY, 450);
+    EXPECT_EQ(block.colour.red, 1.0f);
+    EXPECT_EQ(block.colour.alpha, 1.0f);
+    EXPECT_EQ(block.displayAlpha, 0.1f);
+    EXPECT_EQ(block.fadeLevel, 1.0f);
+    EXPECT_EQ(block.pointSize, 20);
+    EXPECT_TRUE(block.lines.empty());
+    EXPECT_EQ(block.location, 1);
+    EXPECT_EQ(block.lineIndex, 0);
+    EXPECT_EQ(block.sentenceTime, 125);
+    EXPECT_EQ(block.printMethod, 0);
+    EXPECT_EQ(block.fadeTicks, 25);
+    EXPECT_EQ(block.fadeStep, 0.04f);
+    EXPECT_EQ(block.panOffset, 0);
+    EXPECT_EQ(block.panSpeed, 10);
+    EXPECT_EQ(block.fadeIn, 1);
+    EXPECT_EQ(block.fadeOut, 1);
+}
+
+TEST(TextBlock, FontFileIsOpenedFromTheFontFolderUnlessItIsAbsolute)
+{
+    TextBlock block;
+    block.fontDir = "/fonts/";
+    block.fontFile = "face.ttf";
+    EXPECT_EQ(block.fullFontPath(), "/fonts/face.ttf");
+    block.fontFile = "/elsewhere/other.ttf";
+    EXPECT_EQ(block.fullFontPath(), "/elsewhere/other.ttf");
+    block.fontFile.clear();
+    EXPECT_EQ(block.fullFontPath(), "/fonts/");
+}
+
+TEST(TextBlock, LoadLinesSplitsAtLineFeeds)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::string longLine(1 << 20, 'x');
+    const Case cases[] = {
+        {"CR LF pairs", "ab\r\n\r\ncd\r\n", {"ab", "", "cd"}},
+        {"no final line feed", "ab\ncd", {"ab", "cd"}},
+        {"empty file", "", {}},
+        {"empty middle line", "ab\n\ncd\n", {"ab", "", "cd"}},
+        {"one empty line", "\n", {""}},
+        {"lone carriage returns stay", "a\rb\nc\r", {"a\rb", "c\r"}},
+        {"NUL and bytes above 127", std::string("a\0b\xe9\xff\n\x80", 7), {std::string("a\0b\xe9\xff", 5), "\x80"}},
+        {"a line of a mebibyte", longLine + "\nend", {longLine, "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextFile file(c.bytes);
+        TextBlock block;
+        std::string error;
+        ASSERT_TRUE(block.loadLines(file.path(), error)) << error;
+        EXPECT_EQ(block.lines, c.lines);
+        std::string joined;
+        for (const std::string& line : c.lines)
+            joined += line;
+        EXPECT_EQ(block.text, joined);
+    }
+}
+
+TEST(TextBlock, SecondLoadReplacesTheFirstAndStartsAtItsFirstLine)
+{
+    const TextFile first("one\ntwo\nthree\n");
+    const TextFile second("four\nfive\n");
+    TextBlock block;
+    std::string error;
+    ASSERT_TRUE(block.loadLines(first.path(), error));
+    block.lineIndex = 2;
+    block.posX = 123;
+    block.printMethod = TextBlock::PrintSingleLines;
+    ASSERT_TRUE(block.loadLines(second.path(), error));
+    EXPECT_EQ(block.lines, (std::vector<std::string>{"four", "five"}));
+    EXPECT_EQ(block.text, "fourfive");
+    EXPECT_EQ(block.lineIndex, 0);
+    EXPECT_EQ(block.posX, 123) << "nothing but the lines changes";
+    EXPECT_EQ(block.printMethod, TextBlock::PrintSingleLines);
+}
+
+TEST(TextBlock, FileThatCannotBeReadIsNamedWithTheReasonAndChangesNothing)
+{
+    const TextFile good("kept\nlines\n");
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {good.folder() + "/missing.txt", "Cannot read " + good.folder() + "/missing.txt: No such file or directory."},
+        {good.folder(), "Cannot read " + good.folder() + ": Is a directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TextBlock block;
+        std::string error;
+        ASSERT_TRUE(block.loadLines(good.path(), error));
+        block.lineIndex = 1;
+        EXPECT_FALSE(block.loadLines(c.path, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(block.lines, (std::vector<std::string>{"kept", "lines"}));
+        EXPECT_EQ(block.text, "keptlines");
+        EXPECT_EQ(block.lineIndex, 1);
+    }
+}
+
+TEST(TextBlock, AnchorsSetTheirRowAndTheLeftColumnItsMargin)
+{
+    struct Case {
+        int code;
+        int posX;
+        int posY;
+    };
+    const Case cases[] = {
+        {1, 50, 450}, {2, 123, 450}, {3, 123, 450}, {4, 50, 275}, {5, 123, 275},
+        {6, 123, 275}, {7, 50, 80},  {8, 123, 80},  {9, 123, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TextBlock::kLocationLabels[static_cast<std::size_t>(c.code - 1)]);
+        TextBlock block;
+        block.posX = 123;
+        block.posY = 999;
+        block.chooseLocation(c.code);
+        EXPECT_EQ(block.location, c.code);
+        EXPECT_EQ(block.posX, c.posX);
+        EXPECT_EQ(block.posY, c.posY);
+    }
+}
+
+TEST(TextBlock, TheAnchorOrThePanChosenLastDecidesTheRow)
+{
+    TextBlock block;
+    block.chooseLocation(1);
+    block.choosePrintMethod(TextBlock::SingleLinePan);
+    EXPECT_EQ(block.printMethod, 2);
+    EXPECT_EQ(block.posY, 80);
+    block.chooseLocation(1);
+    EXPECT_EQ(block.posY, 450);
+    EXPECT_EQ(block.printMethod, 2);
+
+    block.choosePrintMethod(TextBlock::PrintSingleLines);
+    EXPECT_EQ(block.posY, 450) << "only the pan moves the line";
+    EXPECT_EQ(block.printMethod, 1);
+}
+
+}
