@@ -10,6 +10,7 @@
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "Services.h"
+#include "TextBlock.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,6 +91,22 @@ taken from the scene file's folder (the current folder for -).
     angle          [x, y, z] starting degrees, -360 to 360
     pivotOffset    [x, y, z] whole stage units from the centre, -100 to 100
   currentLogo    the index of the logo drawn (default 0)
+  texts          a list of text blocks, each made as text file > load text
+                 file makes it; the first active one is drawn:
+    file           the text file, one line of the stage per line
+    face, fontFile an installed TrueType face, or a font file
+    pointSize      0 to 50
+    colour         [red, green, blue, alpha], each 0 to 1
+    printMethod    "all" lines at once, "single" lines in turn with fades,
+                   or "pan" one line from right to left
+    location       "TL", "TC", "TR", "CL", "C", "CR", "BL", "BC" or "BR"
+    posX, posY     the anchor point itself, after location
+    panSpeed       pixels a frame, 0 to 30
+    fadeIn, fadeOut
+                   true or false
+    fadeStep       alpha added or taken a frame, 0.04 to 1
+    sentenceTime   frames a line stays, 4 to 500
+    active         false keeps the block off the stage (default true)
   background     a video file looped behind the stage
   camera         {"panX", "panY", "zoom", "rotX", "rotY"}: the view's pan,
                  zoom and rotation, as the mouse sets them
@@ -261,7 +278,7 @@ struct Input {
 };
 
 // Every file the loaded scene was made from: the scene file, the files it
-// names, and the fonts its logos open.
+// names, and the fonts its logos and text blocks open.
 std::vector<Input> sceneInputs(const std::string& scene, const std::vector<std::string>& named)
 {
     std::vector<Input> inputs;
@@ -273,6 +290,8 @@ std::vector<Input> sceneInputs(const std::string& scene, const std::vector<std::
     }
     for (std::size_t i = 0; i < g_logoList.size(); ++i)
         inputs.push_back({g_logoList[i]->fullFontPath(), "the font of logos[" + std::to_string(i) + "]"});
+    for (std::size_t i = 0; i < g_textList.size(); ++i)
+        inputs.push_back({g_textList[i]->fullFontPath(), "the font of texts[" + std::to_string(i) + "]"});
     for (const std::string& file : named)
         inputs.push_back({file, "a file the scene reads"});
     return inputs;

@@ -483,6 +483,7 @@ TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
         {R"({"background": "f2.png"})", "f%d.png", "f2.png: is the background video"},
         {"{}", "scene.png", "scene.png: is the scene file"},
         {R"({"logos": [{"fontFile": "font.png"}]})", "font.png", "font.png: is the font of logos[0]"},
+        {R"({"texts": [{"fontFile": "font.png"}]})", "font.png", "font.png: is the font of texts[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
