@@ -322,14 +322,17 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     QTemporaryDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i) {
-        paths.push_back(dir.filePath(QStringLiteral("doc%1.vel").arg(i)).toStdString());
-        std::ofstream(paths.back()) << "anything";
+        paths.push_back(dir.filePath(QStringLiteral("doc%1.json").arg(i)).toStdString());
+        std::ofstream(paths.back()) << "{}";
     }
     for (const std::string& path : paths) {
         m_services->fileAnswers.push_back(path);
         trigger("ID_FILE_OPEN");
     }
-    EXPECT_EQ(m_frame->windowTitle().toStdString(), "doc4.vel - velmora");
+    ASSERT_FALSE(m_services->fileRequests.empty());
+    EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "json");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "doc4.json - velmora");
     // Four entries, newest first; the oldest fell off.
     for (int i = 1; i <= 4; ++i) {
         QAction* entry = m_frame->action(QStringLiteral("ID_FILE_MRU_FILE%1").arg(i).toLatin1().constData());
@@ -346,26 +349,155 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     EXPECT_EQ(second.mainFrame()->action("ID_FILE_MRU_FILE1")->text().toStdString(), "&1 " + paths[4]);
 }
 
-TEST_F(MainFrame, SaveWritesAnEmptyFileUnderTheChosenName)
+TEST_F(MainFrame, SaveWritesTheSceneUnderTheChosenName)
 {
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
     QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("title.vel")).toStdString();
+    const std::string path = dir.filePath(QStringLiteral("title.json")).toStdString();
     trigger("ID_FILE_SAVE");
     ASSERT_EQ(m_services->fileRequests.size(), 1u) << "an untitled document asks for a name";
     EXPECT_EQ(m_services->fileRequests[0].initialName, "Untitled");
+    EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "json");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "cancel writes nothing";
+
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->windowTitle() == QStringLiteral("Untitled* - velmora"); }))
+        << "a change shows in the title";
 
     m_services->fileAnswers.push_back(path);
     trigger("ID_FILE_SAVE_AS");
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
-    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
-    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.vel - velmora");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.json - velmora");
+    std::ifstream in(path);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\"text\": \"LOGO\""), std::string::npos) << saved;
 
     // Once named, Save writes again without asking.
+    g_logoList[0]->text = "AGAIN";
     std::ofstream(path) << "stale";
     trigger("ID_FILE_SAVE");
     EXPECT_EQ(m_services->fileRequests.size(), 2u);
-    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
+    std::ifstream again(path);
+    const std::string resaved((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(resaved.find("\"text\": \"AGAIN\""), std::string::npos) << resaved;
+    stage::ResetScene();
+}
+
+// A folder that is a regular file cannot be written to, even by root.
+TEST_F(MainFrame, SaveThatFailsSaysWhyAndStaysUnsaved)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const std::string notAFolder = dir.filePath(QStringLiteral("file")).toStdString();
+    std::ofstream(notAFolder) << "a file";
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    m_services->fileAnswers.push_back(notAFolder + "/title.json");
+    trigger("ID_FILE_SAVE_AS");
+    ASSERT_EQ(m_services->messages.size(), 1u);
+    EXPECT_EQ(m_services->messages[0].text, "Cannot save " + notAFolder + "/title.json: not a directory.");
+    EXPECT_EQ(m_services->messages[0].caption, "velmora");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->windowTitle() == QStringLiteral("Untitled* - velmora"); }))
+        << m_frame->windowTitle().toStdString();
+    EXPECT_EQ(m_frame->action("ID_FILE_MRU_FILE1")->text().toStdString().find(notAFolder), std::string::npos);
+    stage::ResetScene();
+}
+
+TEST_F(MainFrame, OpeningABadSceneChangesNothing)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const std::string good = dir.filePath(QStringLiteral("good.json")).toStdString();
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    g_logoList[0]->text = "KEEP";
+    m_services->fileAnswers.push_back(good);
+    trigger("ID_FILE_SAVE_AS");
+    const std::size_t players = g_aviPlayers.size();
+
+    struct Case {
+        const char* scene;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"logos": [{}, {"scale": 9}]})", "logos[1].scale: out of range (0 to 5)"},
+        {R"({"logos": [{}], "background": "absent.avi"})", "background: " + dir.path().toStdString() + "/absent.avi: no such file"},
+        {"not json", "not valid JSON at byte 1: illegal value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const std::string bad = dir.filePath(QStringLiteral("bad.json")).toStdString();
+        std::ofstream(bad) << c.scene;
+        m_services->messages.clear();
+        m_services->fileAnswers.push_back(bad);
+        trigger("ID_FILE_OPEN");
+        ASSERT_EQ(m_services->messages.size(), 1u);
+        EXPECT_EQ(m_services->messages[0].text, "Cannot open " + bad + ": " + c.reason + ".");
+        ASSERT_EQ(g_logoList.size(), 1u);
+        EXPECT_EQ(g_logoList[0]->text, "KEEP");
+        EXPECT_EQ(g_aviPlayers.size(), players);
+        EXPECT_EQ(m_frame->windowTitle().toStdString(), "good.json - velmora");
+    }
+    stage::ResetScene();
+}
+
+// New, Open and Exit ask before unsaved changes would be lost: Cancel
+// keeps everything, Save saves first, Discard goes on without saving.
+TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    m_frame->view()->m_panX = 30;
+
+    trigger("ID_FILE_NEW");
+    ASSERT_EQ(m_services->questions.size(), 1u);
+    EXPECT_EQ(m_services->questions[0].text, "Save changes to Untitled?");
+    EXPECT_EQ(m_services->questions[0].caption, "velmora");
+    EXPECT_EQ(g_logoList.size(), 1u) << "Cancel keeps the stage";
+    const std::string other = dir.filePath(QStringLiteral("other.json")).toStdString();
+    std::ofstream(other) << "{}";
+    m_services->fileAnswers.push_back(other);
+    trigger("ID_FILE_OPEN");
+    EXPECT_EQ(m_services->questions.size(), 2u);
+    EXPECT_EQ(g_logoList.size(), 1u);
+
+    const std::string saved = dir.filePath(QStringLiteral("saved.json")).toStdString();
+    m_services->saveAnswers.push_back(SaveAnswer::Save);
+    m_services->fileAnswers.push_back(saved);
+    trigger("ID_FILE_NEW");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+    EXPECT_TRUE(g_logoList.empty()) << "New empties the stage";
+    EXPECT_EQ(g_backgroundVideo, 0u);
+    EXPECT_TRUE(g_aviPlayers.empty());
+    EXPECT_EQ(m_frame->view()->m_panX, 0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled - velmora");
+
+    // What was saved comes back whole.
+    m_services->fileAnswers.push_back(saved);
+    trigger("ID_FILE_OPEN");
+    EXPECT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_aviPlayers.size(), 1u);
+    EXPECT_NE(g_backgroundVideo, 0u);
+    EXPECT_EQ(m_frame->view()->m_panX, 30);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "saved.json - velmora");
+
+    m_frame->view()->m_rotY = 12;
+    m_services->questions.clear();
+    trigger("ID_APP_EXIT");
+    EXPECT_EQ(m_services->questions.size(), 1u);
+    EXPECT_TRUE(m_frame->isVisible()) << "Cancel keeps the window open";
+    EXPECT_EQ(g_aviPlayers.size(), 1u);
+
+    m_services->saveAnswers.push_back(SaveAnswer::Discard);
+    trigger("ID_APP_EXIT");
+    EXPECT_TRUE(g_aviPlayers.empty());
+    EXPECT_FALSE(m_frame->isVisible());
+    stage::ResetScene();
 }
 
 TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
@@ -373,6 +505,7 @@ TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
     m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
     trigger("ID_BACKGROUND_LOAD_AVI");
     ASSERT_EQ(g_aviPlayers.size(), 1u);
+    m_services->saveAnswers.push_back(SaveAnswer::Discard);
     trigger("ID_APP_EXIT");
     EXPECT_TRUE(g_aviPlayers.empty());
     EXPECT_FALSE(m_frame->isVisible());
