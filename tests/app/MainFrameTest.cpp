@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -497,6 +498,97 @@ TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
     trigger("ID_APP_EXIT");
     EXPECT_TRUE(g_aviPlayers.empty());
     EXPECT_FALSE(m_frame->isVisible());
+    stage::ResetScene();
+}
+
+// Pixels whose colour differs between two images by more than a rounding
+// step in some channel.
+int differingPixels(const Image& a, const Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 2) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// A scene made in the dialogs and saved opens in a fresh window, and
+// velmora render draws it from the file, as the window showed it.
+TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    withDialog([&] { trigger("ID_LOGO_CREATE"); },
+               [](QDialog& dialog) {
+                   auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
+                   QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(&edit, QStringLiteral("Saved"));
+                   for (int id : {LogoDialog::IDC_SCALE, LogoDialog::IDC_FILL_BLUE, LogoDialog::IDC_OUTLINE_RED}) {
+                       auto& slider = ControlOf<QSlider>(dialog, id);
+                       slider.setValue((slider.minimum() + slider.maximum()) / 3);
+                   }
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoDialog::IDOK), Qt::LeftButton);
+               });
+    withDialog([&] { trigger("ID_LOGO_SPIN"); },
+               [](QDialog& dialog) {
+                   ControlOf<QSlider>(dialog, LogoSpinDialog::IDC_PIVOT_Y).setValue(40);
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoSpinDialog::IDOK), Qt::LeftButton);
+               });
+    ASSERT_EQ(g_logoList.size(), 1u);
+    ASSERT_EQ(g_logoList[0]->text, "Saved");
+    const int pivotY = g_logoList[0]->pivotOffsetY;
+    ASSERT_NE(pivotY, 0);
+    CVelmoraView* view = m_frame->view();
+    view->stopTimer();
+    view->m_panX = 25;
+    view->m_rotY = 8;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("saved.json")).toStdString();
+    m_services->fileAnswers.push_back(path);
+    trigger("ID_FILE_SAVE_AS");
+    ASSERT_EQ(m_frame->windowTitle().toStdString(), "saved.json - velmora");
+    const Image shown = ShownImage(view->grabFramebuffer());
+
+    // velmora FILE: a fresh window opens the scene at start.
+    stage::ResetScene();
+    CVelmoraApp second;
+    ASSERT_TRUE(second.InitInstance(path));
+    SetCurrentServices(m_services.get());
+    CMainFrame* reopened = second.mainFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reopened->windowTitle() == QStringLiteral("saved.json - velmora"); }))
+        << reopened->windowTitle().toStdString();
+    EXPECT_TRUE(m_services->messages.empty());
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, "Saved");
+    EXPECT_EQ(g_logoList[0]->pivotOffsetY, pivotY);
+    EXPECT_EQ(reopened->view()->m_panX, 25);
+    reopened->view()->stopTimer();
+    reopened->view()->resize(view->size());
+    const Image again = ShownImage(reopened->view()->grabFramebuffer());
+    ASSERT_EQ(again.width, shown.width);
+    ASSERT_EQ(again.height, shown.height);
+    EXPECT_EQ(differingPixels(shown, again), 0);
+
+    const QString png = dir.filePath(QStringLiteral("rendered.png"));
+    QProcess render;
+    render.start(QStringLiteral(VELMORA_BINARY),
+                 {QStringLiteral("render"), QString::fromStdString(path), QStringLiteral("-o"), png,
+                  QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--size"),
+                  QStringLiteral("%1x%2").arg(shown.width).arg(shown.height)});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const Image rendered = ReadPng(png.toStdString());
+    ASSERT_EQ(rendered.width, shown.width);
+    ASSERT_EQ(rendered.height, shown.height);
+    EXPECT_GT(shown.countBrighterThan(100), 1000) << "the logo is on the stage";
+    EXPECT_EQ(differingPixels(shown, rendered), 0);
     stage::ResetScene();
 }
 
