@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
@@ -453,8 +454,9 @@ void CMainFrame::OnFileMru(int index)
         return;
     // A copy: opening reorders the list.
     const QString path = m_recentFiles.entries()[index];
-    // A recent file that cannot be opened is dropped from the list.
-    if (!openDocument(path)) {
+    // A recent file that has gone is dropped from the list, as it could
+    // never open again; a bad scene stays, to be mended.
+    if (!openDocument(path) && !QFileInfo::exists(path)) {
         m_recentFiles.Remove(index);
         m_recentFiles.WriteList();
         updateRecentFiles();
