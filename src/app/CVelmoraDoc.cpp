@@ -7,6 +7,7 @@
 #include "SceneRegistry.h"
 #include "SceneWriter.h"
 #include "ShapeFont.h"
+#include "TextBlock.h"
 
 #include <algorithm>
 #include <set>
@@ -18,6 +19,7 @@ namespace {
 // scene that fails to load can be undone without a trace.
 struct StageContents {
     std::vector<std::unique_ptr<Logo>> logos;
+    std::vector<std::unique_ptr<TextBlock>> texts;
     std::int32_t currentLogo = 0;
     std::uint32_t background = 0;
     std::int32_t sentenceTicks = 0;
@@ -27,12 +29,14 @@ struct StageContents {
     {
         StageContents taken;
         taken.logos = std::move(g_logoList);
+        taken.texts = std::move(g_textList);
         taken.currentLogo = g_currentLogoIndex;
         taken.background = g_backgroundVideo;
         taken.sentenceTicks = g_sentenceTicks;
         for (const auto& player : g_aviPlayers)
             taken.players.insert(player->id);
         g_logoList.clear();
+        g_textList.clear();
         ResetSceneRegistry();
         return taken;
     }
@@ -42,6 +46,7 @@ struct StageContents {
     {
         std::erase_if(g_aviPlayers, [&](const auto& player) { return !players.contains(player->id); });
         g_logoList = std::move(logos);
+        g_textList = std::move(texts);
         g_currentLogoIndex = currentLogo;
         g_backgroundVideo = background;
         g_sentenceTicks = sentenceTicks;
@@ -72,6 +77,7 @@ bool CVelmoraDoc::OnOpenDocument(const std::string& path, StageCamera& camera, s
     std::erase_if(g_aviPlayers, [](const auto& player) { return player->id != g_backgroundVideo; });
     g_logoGlyphs.clear();
     LogoFontReport().reset();
+    TextFontReport().reset();
     camera = loaded;
     m_pathName = path;
     m_saved = SceneWriter::Fingerprint(camera);

@@ -4,6 +4,7 @@
 #include "DefaultFace.h"
 #include "Logo.h"
 #include "SceneRegistry.h"
+#include "TextBlock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,6 +86,12 @@ public:
             scene.insert(QStringLiteral("logos"), logos);
             scene.insert(QStringLiteral("currentLogo"), g_currentLogoIndex);
         }
+        if (!g_textList.empty()) {
+            QJsonArray texts;
+            for (const auto& block : g_textList)
+                texts.append(text(*block));
+            scene.insert(QStringLiteral("texts"), texts);
+        }
         if (const std::string background = backgroundFile(); !background.empty())
             scene.insert(QStringLiteral("background"), path(background));
         QJsonObject view;
@@ -117,6 +124,34 @@ private:
             entry.insert(QStringLiteral("angle"),
                          floats({withinATurn(logo.angleX), withinATurn(logo.angleY), withinATurn(logo.angleZ)}));
         entry.insert(QStringLiteral("pivotOffset"), ints({logo.pivotOffsetX, logo.pivotOffsetY, logo.pivotOffsetZ}));
+        return entry;
+    }
+
+    // The anchor and print method come before posX and posY when read, so
+    // the offsets written last are the ones the block gets.
+    QJsonObject text(const TextBlock& block) const
+    {
+        static const char* const kPrintMethods[] = {"all", "single", "pan"};
+        QJsonObject entry;
+        if (!block.file.empty())
+            entry.insert(QStringLiteral("file"), path(block.file));
+        if (const std::string font = block.fullFontPath(); font != m_defaultFont)
+            entry.insert(QStringLiteral("fontFile"), path(font));
+        entry.insert(QStringLiteral("pointSize"), block.pointSize);
+        const ColourRGBA& colour = block.colour;
+        entry.insert(QStringLiteral("colour"), floats({colour.red, colour.green, colour.blue, colour.alpha}));
+        if (block.printMethod >= 0 && block.printMethod <= 2)
+            entry.insert(QStringLiteral("printMethod"), kPrintMethods[block.printMethod]);
+        if (block.location >= 1 && block.location <= 9)
+            entry.insert(QStringLiteral("location"), TextBlock::kLocationLabels[static_cast<std::size_t>(block.location - 1)]);
+        entry.insert(QStringLiteral("posX"), block.posX);
+        entry.insert(QStringLiteral("posY"), block.posY);
+        entry.insert(QStringLiteral("panSpeed"), block.panSpeed);
+        entry.insert(QStringLiteral("fadeIn"), block.fadeIn != 0);
+        entry.insert(QStringLiteral("fadeOut"), block.fadeOut != 0);
+        entry.insert(QStringLiteral("fadeStep"), decimal(block.fadeStep));
+        entry.insert(QStringLiteral("sentenceTime"), block.sentenceTime);
+        entry.insert(QStringLiteral("active"), block.active != 0);
         return entry;
     }
 

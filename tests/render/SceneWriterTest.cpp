@@ -5,6 +5,7 @@
 #include "SceneRegistry.h"
 #include "SceneWriter.h"
 #include "StageFrame.h"
+#include "TextBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,31 @@ const LogoField kLogoFields[] = {
     {"pivotOffsetX", [](Logo& l) { l.pivotOffsetX = -100; }, [](const Logo& l) { return l.pivotOffsetX; }},
     {"pivotOffsetY", [](Logo& l) { l.pivotOffsetY = 42; }, [](const Logo& l) { return l.pivotOffsetY; }},
     {"pivotOffsetZ", [](Logo& l) { l.pivotOffsetZ = 100; }, [](const Logo& l) { return l.pivotOffsetZ; }},
+};
+
+struct TextField {
+    const char* name;
+    std::function<void(TextBlock&)> set;
+    std::function<double(const TextBlock&)> get;
+};
+
+const TextField kTextFields[] = {
+    {"pointSize", [](TextBlock& b) { b.pointSize = 36; }, [](const TextBlock& b) { return b.pointSize; }},
+    {"colour.red", [](TextBlock& b) { b.colour.red = 0.25f; }, [](const TextBlock& b) { return b.colour.red; }},
+    {"colour.green", [](TextBlock& b) { b.colour.green = 0.1f; }, [](const TextBlock& b) { return b.colour.green; }},
+    {"colour.blue", [](TextBlock& b) { b.colour.blue = 0; }, [](const TextBlock& b) { return b.colour.blue; }},
+    {"colour.alpha", [](TextBlock& b) { b.colour.alpha = 0.9f; }, [](const TextBlock& b) { return b.colour.alpha; }},
+    {"printMethod", [](TextBlock& b) { b.printMethod = TextBlock::PrintSingleLines; },
+     [](const TextBlock& b) { return b.printMethod; }},
+    {"location", [](TextBlock& b) { b.location = 9; }, [](const TextBlock& b) { return b.location; }},
+    {"posX", [](TextBlock& b) { b.posX = -20; }, [](const TextBlock& b) { return b.posX; }},
+    {"posY", [](TextBlock& b) { b.posY = 333; }, [](const TextBlock& b) { return b.posY; }},
+    {"panSpeed", [](TextBlock& b) { b.panSpeed = 25; }, [](const TextBlock& b) { return b.panSpeed; }},
+    {"fadeIn", [](TextBlock& b) { b.fadeIn = 0; }, [](const TextBlock& b) { return b.fadeIn; }},
+    {"fadeOut", [](TextBlock& b) { b.fadeOut = 0; }, [](const TextBlock& b) { return b.fadeOut; }},
+    {"fadeStep", [](TextBlock& b) { b.fadeStep = 0.13f; }, [](const TextBlock& b) { return b.fadeStep; }},
+    {"sentenceTime", [](TextBlock& b) { b.sentenceTime = 300; }, [](const TextBlock& b) { return b.sentenceTime; }},
+    {"active", [](TextBlock& b) { b.active = 1; }, [](const TextBlock& b) { return b.active; }},
 };
 
 // Scenes written and read back in a folder of their own, with an OpenGL
@@ -138,6 +164,41 @@ TEST_F(SavedScene, EveryLogoFieldAndTheCameraSurviveTheRoundTrip)
     EXPECT_EQ(camera.m_rotY, saved.m_rotY);
 }
 
+// A block comes back with its file's lines, its font and every setting; a
+// block never loaded or confirmed comes back so too.
+TEST_F(SavedScene, EveryTextFieldSurvivesTheRoundTrip)
+{
+    const std::string credits = path("credits.txt");
+    std::ofstream(credits) << "ab\n\ncd\n";
+    g_textList.push_back(std::make_unique<TextBlock>());
+    g_textList.push_back(std::make_unique<TextBlock>());
+    TextBlock& block = *g_textList[0];
+    std::string error;
+    ASSERT_TRUE(block.loadLines(credits, error)) << error;
+    block.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    for (const TextField& field : kTextFields)
+        field.set(block);
+    std::vector<double> values;
+    for (const TextField& field : kTextFields)
+        values.push_back(field.get(block));
+
+    StageCamera camera;
+    roundTrip(path("credits.json"), camera);
+
+    ASSERT_EQ(g_textList.size(), 2u);
+    const TextBlock& loaded = *g_textList[0];
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(kTextFields[i].get(loaded), values[i]) << kTextFields[i].name;
+    EXPECT_EQ(loaded.lines, (std::vector<std::string>{"ab", "", "cd"}));
+    EXPECT_EQ(loaded.file, credits);
+    EXPECT_EQ(loaded.fullFontPath(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const TextBlock& untouched = *g_textList[1];
+    EXPECT_EQ(untouched.active, 0);
+    EXPECT_EQ(untouched.text, "hello");
+    EXPECT_TRUE(untouched.lines.empty());
+    EXPECT_EQ(untouched.fullFontPath(), TextBlock().fullFontPath());
+}
+
 TEST_F(SavedScene, AnEmptyStageWritesOnlyTheCamera)
 {
     StageCamera camera;
@@ -145,6 +206,7 @@ TEST_F(SavedScene, AnEmptyStageWritesOnlyTheCamera)
     EXPECT_EQ(text.find("logos"), std::string::npos) << text;
     EXPECT_EQ(text.find("currentLogo"), std::string::npos) << text;
     EXPECT_EQ(text.find("background"), std::string::npos) << text;
+    EXPECT_EQ(text.find("texts"), std::string::npos) << text;
     roundTrip(path("empty.json"), camera);
     EXPECT_TRUE(g_logoList.empty());
     EXPECT_EQ(g_backgroundVideo, 0u);
