@@ -14,7 +14,7 @@ namespace {
 void printHelp()
 {
     std::printf("velmora: titles over a 720 by 576 stage.\n\n"
-                "usage: velmora                  open the titler window\n"
+                "usage: velmora [SCENE]          open the titler window, on a scene file\n"
                 "       velmora render SCENE -o OUTPUT [--frames N] [--fps F] [--size WxH]\n"
                 "                      [--alpha] [--no-guides] [--quiet]\n"
                 "       velmora dialog NAME -o OUTPUT.png\n"
@@ -42,14 +42,14 @@ int main(int argc, char** argv)
         std::printf("velmora 1.0\n");
         return 0;
     }
-    if (argc >= 2) {
-        std::fprintf(stderr, "velmora: unknown argument %s (try velmora --help)\n", argv[1]);
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "velmora: unknown argument %s (try velmora --help)\n", argv[argc - 1]);
         return 2;
     }
 
     QApplication application(argc, argv);
     CVelmoraApp theApp;
-    if (!theApp.InitInstance())
+    if (!theApp.InitInstance(argc == 2 ? argv[1] : ""))
         return 1;
     return application.exec();
 }

@@ -10,9 +10,12 @@
 #include "Resource.h"
 #include "SceneRegistry.h"
 #include "Services.h"
+#include "StageFrame.h"
 #include "TextBlock.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
@@ -23,6 +26,7 @@ namespace {
 
 const char* const kLogoMissing = "No logo created yet";
 const char* const kTextMissing = "No text created yet";
+const char* const kSceneFilter = "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||";
 const char* const kNoOpenGL = "No OpenGL context could be created, so the stage cannot be drawn. "
                               "Check the graphics drivers (Mesa) and the display.";
 
@@ -66,6 +70,8 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     m_recentFiles.ReadList();
     updateRecentFiles();
     UpdateTitle();
+    connect(&m_titleTimer, &QTimer::timeout, this, &CMainFrame::UpdateTitle);
+    m_titleTimer.start(250);
     centralWidget()->setFocus();
 }
 
@@ -193,7 +199,11 @@ void CMainFrame::createStatusBar()
 
 void CMainFrame::UpdateTitle()
 {
-    setWindowTitle(QString::fromStdString(m_document->GetTitle()) + QStringLiteral(" - ") + QString::fromLatin1(kAppTitle));
+    const QString changed = m_document->IsModified(currentCamera()) ? QStringLiteral("*") : QString();
+    const QString title =
+        QString::fromStdString(m_document->GetTitle()) + changed + QStringLiteral(" - ") + QString::fromLatin1(kAppTitle);
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 void CMainFrame::updateRecentFiles()
@@ -304,11 +314,22 @@ void CMainFrame::OnBackgroundLoadAvi()
         CurrentServices().messageBox("Cannot play " + *path + ": " + reason + ".", kAppTitle);
 }
 
+// Closing the window asks to save first, and ends with every player
+// released.
 void CMainFrame::OnAppExit()
 {
+    close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
     if (m_view)
         m_view->ReleaseVideoPlayers();
-    close();
+    event->accept();
 }
 
 void CMainFrame::OnAppAbout()
@@ -317,28 +338,85 @@ void CMainFrame::OnAppAbout()
     about.exec();
 }
 
+StageCamera CMainFrame::currentCamera() const
+{
+    return m_view ? m_view->camera() : StageCamera();
+}
+
+void CMainFrame::applyCamera(const StageCamera& camera)
+{
+    if (!m_view)
+        return;
+    m_view->m_zoom = camera.m_zoom;
+    m_view->m_panX = camera.m_panX;
+    m_view->m_panY = camera.m_panY;
+    m_view->m_rotX = camera.m_rotX;
+    m_view->m_rotY = camera.m_rotY;
+    m_view->update();
+}
+
+bool CMainFrame::SaveModified()
+{
+    if (!m_document->IsModified(currentCamera()))
+        return true;
+    switch (CurrentServices().askToSave("Save changes to " + m_document->GetTitle() + "?", kAppTitle)) {
+    case SaveAnswer::Save:
+        OnFileSave();
+        return !m_document->IsModified(currentCamera());
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void CMainFrame::OnFileNew()
 {
-    m_document->OnNewDocument();
+    if (!SaveModified())
+        return;
+    if (m_view)
+        m_view->ReleaseVideoPlayers();
+    stage::ResetScene();
+    applyCamera(StageCamera());
+    m_document->OnNewDocument(currentCamera());
     UpdateTitle();
 }
 
-void CMainFrame::openDocument(const QString& path)
+void CMainFrame::OpenDocumentFile(const QString& path)
 {
-    if (!m_document->OnOpenDocument(path.toStdString())) {
-        CurrentServices().messageBox("Cannot open " + path.toStdString() + ".", kAppTitle);
-        return;
+    if (SaveModified())
+        openDocument(path);
+}
+
+bool CMainFrame::openDocument(const QString& path)
+{
+    // The scene's background plays in the stage's context.
+    std::string reason = "there is no OpenGL to show the stage with";
+    StageCamera camera;
+    bool opened = false;
+    if (m_view) {
+        m_view->makeCurrent();
+        opened = m_document->OnOpenDocument(path.toStdString(), camera, reason);
+        m_view->doneCurrent();
     }
+    if (!opened) {
+        CurrentServices().messageBox("Cannot open " + path.toStdString() + ": " + reason + ".", kAppTitle);
+        return false;
+    }
+    applyCamera(camera);
     m_recentFiles.Add(path);
     m_recentFiles.WriteList();
     updateRecentFiles();
     UpdateTitle();
+    return true;
 }
 
 bool CMainFrame::saveDocument(const QString& path)
 {
-    if (!m_document->OnSaveDocument(path.toStdString())) {
-        CurrentServices().messageBox("Cannot save " + path.toStdString() + ".", kAppTitle);
+    std::string reason;
+    if (!m_document->OnSaveDocument(path.toStdString(), currentCamera(), reason)) {
+        CurrentServices().messageBox("Cannot save " + path.toStdString() + ": " + reason + ".", kAppTitle);
         return false;
     }
     m_recentFiles.Add(path);
@@ -350,9 +428,9 @@ bool CMainFrame::saveDocument(const QString& path)
 
 void CMainFrame::OnFileOpen()
 {
-    const std::optional<std::string> path = CurrentServices().openFile("", "", "All Files (*.*)|*.*||");
+    const std::optional<std::string> path = CurrentServices().openFile("json", "*.json", kSceneFilter);
     if (path)
-        openDocument(QString::fromStdString(*path));
+        OpenDocumentFile(QString::fromStdString(*path));
 }
 
 void CMainFrame::OnFileSave()
@@ -365,24 +443,22 @@ void CMainFrame::OnFileSave()
 
 void CMainFrame::OnFileSaveAs()
 {
-    const std::optional<std::string> path = CurrentServices().saveFile(m_document->GetTitle());
+    const std::optional<std::string> path = CurrentServices().saveFile("json", m_document->GetTitle(), kSceneFilter);
     if (path)
         saveDocument(QString::fromStdString(*path));
 }
 
 void CMainFrame::OnFileMru(int index)
 {
-    if (index < 0 || index >= m_recentFiles.entries().size())
+    if (index < 0 || index >= m_recentFiles.entries().size() || !SaveModified())
         return;
+    // A copy: opening reorders the list.
     const QString path = m_recentFiles.entries()[index];
-    if (!m_document->OnOpenDocument(path.toStdString())) {
-        // A recent file that has gone is dropped from the list, as it
-        // could never open again.
+    // A recent file that has gone is dropped from the list, as it could
+    // never open again; a bad scene stays, to be mended.
+    if (!openDocument(path) && !QFileInfo::exists(path)) {
         m_recentFiles.Remove(index);
         m_recentFiles.WriteList();
         updateRecentFiles();
-        CurrentServices().messageBox("Cannot open " + path.toStdString() + ".", kAppTitle);
-        return;
     }
-    openDocument(path);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "RecentFileList.h"
+#include "StageCamera.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,15 +45,28 @@ public:
     void OnFileSaveAs();
     void OnFileMru(int index);
 
-    // Title from the document: "Untitled - velmora".
+    // Opens the scene file at path in place of the stage, after asking to
+    // save unsaved changes; what `velmora FILE` and the recent files do.
+    void OpenDocumentFile(const QString& path);
+    // Asks to save unsaved changes: true when they were saved or may be
+    // dropped, false when the user cancelled or the save failed.
+    bool SaveModified();
+
+    // Title from the document, with a star while it has unsaved changes:
+    // "Untitled - velmora", "title.json* - velmora".
     void UpdateTitle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createMenus();
     void createStatusBar();
     void updateRecentFiles();
-    void openDocument(const QString& path);
+    bool openDocument(const QString& path);
     bool saveDocument(const QString& path);
+    StageCamera currentCamera() const;
+    void applyCamera(const StageCamera& camera);
     QAction* addCommand(QMenu* menu, const QString& text, const char* idName, const QKeySequence& keys = {});
 
     CVelmoraDoc* m_document;
@@ -62,4 +77,7 @@ private:
     QAction* m_recentEnd = nullptr;
     QList<QAction*> m_recentActions;
     RecentFileList m_recentFiles;
+    // Dialogs and the mouse change the stage in place from many places, so
+    // the title looks for changes a few times a second.
+    QTimer m_titleTimer;
 };

@@ -7,6 +7,8 @@
 #include "Resource.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 
 CVelmoraApp::CVelmoraApp() = default;
 
@@ -16,7 +18,7 @@ CVelmoraApp::~CVelmoraApp()
     SetCurrentServices(nullptr);
 }
 
-bool CVelmoraApp::InitInstance()
+bool CVelmoraApp::InitInstance(const std::string& scene)
 {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsKey));
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
@@ -36,5 +38,11 @@ bool CVelmoraApp::InitInstance()
     const QSize frame = m_mainFrame->frameGeometry().size() - m_mainFrame->geometry().size();
     if (frame.width() > 0 || frame.height() > 0)
         m_mainFrame->resize(QSize(720, 720) - frame);
+    // Once the event loop runs: the stage's context, which a background
+    // video loads into, exists only when the view has been shown.
+    if (!scene.empty()) {
+        const QString path = QFileInfo(QString::fromStdString(scene)).absoluteFilePath();
+        QTimer::singleShot(0, m_mainFrame.get(), [this, path] { m_mainFrame->OpenDocumentFile(path); });
+    }
     return true;
 }

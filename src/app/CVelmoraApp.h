@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class CMainFrame;
 class CVelmoraDoc;
@@ -13,8 +14,9 @@ public:
     CVelmoraApp();
     ~CVelmoraApp();
 
-    // Opens the main window at (0, 0), 720 by 720 pixels outside.
-    bool InitInstance();
+    // Opens the main window at (0, 0), 720 by 720 pixels outside, then
+    // the scene file at scene when one is given.
+    bool InitInstance(const std::string& scene = {});
 
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
     CVelmoraDoc* document() const { return m_document.get(); }

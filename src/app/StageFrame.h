@@ -36,8 +36,9 @@ void Draw(const StageCamera& camera, const FrameOptions& options);
 void Advance(FrameClock& clock);
 
 // Empties the scene: no logos, no text, no background, tick count 0,
-// nothing waiting to be told. The program itself never does this; a
-// renderer loading one scene after another, and tests, do.
+// nothing waiting to be told. File > New does this, as do a renderer
+// loading one scene after another, and tests. Video players are left to
+// the caller, whose context holds their textures.
 void ResetScene();
 
 // Shows what the frame had to tell the user (a font file that would not

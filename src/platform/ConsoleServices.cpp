@@ -17,9 +17,15 @@ std::optional<std::string> ConsoleServices::openFile(const std::string&, const s
     return std::nullopt;
 }
 
-std::optional<std::string> ConsoleServices::saveFile(const std::string&)
+std::optional<std::string> ConsoleServices::saveFile(const std::string&, const std::string&, const std::string&)
 {
     return std::nullopt;
+}
+
+// Nobody can answer, so nothing is thrown away.
+SaveAnswer ConsoleServices::askToSave(const std::string&, const std::string&)
+{
+    return SaveAnswer::Cancel;
 }
 
 std::vector<std::string> ConsoleServices::fontFamilies()

@@ -30,12 +30,33 @@ std::optional<std::string> QtServices::openFile(const std::string& defaultExtens
     return dialog.selectedFiles().first().toStdString();
 }
 
-std::optional<std::string> QtServices::saveFile(const std::string& initialName)
+std::optional<std::string> QtServices::saveFile(const std::string& defaultExtension, const std::string& initialName,
+                                                const std::string& filter)
 {
-    const QString path = QFileDialog::getSaveFileName(m_owner, QStringLiteral("Save As"), QString::fromStdString(initialName));
-    if (path.isEmpty())
+    QFileDialog dialog(m_owner, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    dialog.setNameFilters(QString::fromStdString(QtFileFilter(filter)).split(QStringLiteral(";;")));
+    dialog.selectFile(QString::fromStdString(initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path.toStdString();
+    return dialog.selectedFiles().first().toStdString();
+}
+
+SaveAnswer QtServices::askToSave(const std::string& text, const std::string& caption)
+{
+    const QString title = caption.empty() ? QCoreApplication::applicationName() : QString::fromStdString(caption);
+    QMessageBox box(QMessageBox::Warning, title, QString::fromStdString(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_owner);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveAnswer::Save;
+    case QMessageBox::Discard:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Cancel;
+    }
 }
 
 std::vector<std::string> QtServices::fontFamilies()

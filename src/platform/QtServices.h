@@ -15,7 +15,9 @@ public:
     void messageBox(const std::string& text, const std::string& caption) override;
     std::optional<std::string> openFile(const std::string& defaultExtension, const std::string& initialName,
                                         const std::string& filter) override;
-    std::optional<std::string> saveFile(const std::string& initialName) override;
+    std::optional<std::string> saveFile(const std::string& defaultExtension, const std::string& initialName,
+                                        const std::string& filter) override;
+    SaveAnswer askToSave(const std::string& text, const std::string& caption) override;
     std::vector<std::string> fontFamilies() override;
 
 private:

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+enum class SaveAnswer { Save, Discard, Cancel };
+
 // The services a host gives the shell and the dialogs: message boxes,
 // the file-open dialog and the list of installed font families. The
 // window shows real dialogs, the headless renderer writes warnings to
@@ -23,8 +25,14 @@ public:
                                                 const std::string& filter) = 0;
 
     // A file-save dialog, asking before it replaces a file; returns the
-    // chosen path, or nothing when cancelled.
-    virtual std::optional<std::string> saveFile(const std::string& initialName) = 0;
+    // chosen path, or nothing when cancelled. A name typed without an
+    // extension gets defaultExtension.
+    virtual std::optional<std::string> saveFile(const std::string& defaultExtension, const std::string& initialName,
+                                                const std::string& filter) = 0;
+
+    // Asks whether to save changes before they would be lost: text is the
+    // question, answered with Save, Discard or Cancel.
+    virtual SaveAnswer askToSave(const std::string& text, const std::string& caption) = 0;
 
     // Family names of the installed TrueType fonts, each once.
     virtual std::vector<std::string> fontFamilies() = 0;

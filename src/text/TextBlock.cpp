@@ -91,6 +91,7 @@ bool TextBlock::loadLines(const std::string& path, std::string& error)
         newLines.push_back(std::move(line));
 
     lines = std::move(newLines);
+    this->file = path;
     lineIndex = 0;
     text.clear();
     for (const std::string& entry : lines)

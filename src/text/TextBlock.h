@@ -59,6 +59,8 @@ public:
     float fadeLevel = 1.0f;
     int pointSize = 20;
     std::vector<std::string> lines;
+    // The text file the lines were last loaded from; empty until one was.
+    std::string file;
     int location = 1;
     int lineIndex = 0;
     int sentenceTime = 125;

@@ -60,6 +60,7 @@ std::uint32_t CAvi::Load(const std::string& fileName, int textureSize, std::stri
     auto player = std::make_unique<CAvi>();
     if (!player->Open(fileName, textureSize, reason))
         return 0;
+    player->fileName = fileName;
     const std::uint32_t id = player->id;
     g_aviPlayers.push_back(std::move(player));
     return id;

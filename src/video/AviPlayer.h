@@ -64,6 +64,8 @@ public:
     void Close();
 
     std::uint32_t id;
+    // The file a loaded player plays, as Load was given it.
+    std::string fileName;
     // Seconds collected towards the next frame change.
     float elapsed = 0;
     float framePeriod = 0;

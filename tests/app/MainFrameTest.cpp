@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -322,14 +323,17 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     QTemporaryDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i) {
-        paths.push_back(dir.filePath(QStringLiteral("doc%1.vel").arg(i)).toStdString());
-        std::ofstream(paths.back()) << "anything";
+        paths.push_back(dir.filePath(QStringLiteral("doc%1.json").arg(i)).toStdString());
+        std::ofstream(paths.back()) << "{}";
     }
     for (const std::string& path : paths) {
         m_services->fileAnswers.push_back(path);
         trigger("ID_FILE_OPEN");
     }
-    EXPECT_EQ(m_frame->windowTitle().toStdString(), "doc4.vel - velmora");
+    ASSERT_FALSE(m_services->fileRequests.empty());
+    EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "json");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "doc4.json - velmora");
     // Four entries, newest first; the oldest fell off.
     for (int i = 1; i <= 4; ++i) {
         QAction* entry = m_frame->action(QStringLiteral("ID_FILE_MRU_FILE%1").arg(i).toLatin1().constData());
@@ -346,26 +350,246 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     EXPECT_EQ(second.mainFrame()->action("ID_FILE_MRU_FILE1")->text().toStdString(), "&1 " + paths[4]);
 }
 
-TEST_F(MainFrame, SaveWritesAnEmptyFileUnderTheChosenName)
+TEST_F(MainFrame, SaveWritesTheSceneUnderTheChosenName)
 {
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
     QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("title.vel")).toStdString();
+    const std::string path = dir.filePath(QStringLiteral("title.json")).toStdString();
     trigger("ID_FILE_SAVE");
     ASSERT_EQ(m_services->fileRequests.size(), 1u) << "an untitled document asks for a name";
     EXPECT_EQ(m_services->fileRequests[0].initialName, "Untitled");
+    EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "json");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "cancel writes nothing";
+
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->windowTitle() == QStringLiteral("Untitled* - velmora"); }))
+        << "a change shows in the title";
 
     m_services->fileAnswers.push_back(path);
     trigger("ID_FILE_SAVE_AS");
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
-    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
-    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.vel - velmora");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.json - velmora");
+    std::ifstream in(path);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\"text\": \"LOGO\""), std::string::npos) << saved;
 
     // Once named, Save writes again without asking.
+    g_logoList[0]->text = "AGAIN";
     std::ofstream(path) << "stale";
     trigger("ID_FILE_SAVE");
     EXPECT_EQ(m_services->fileRequests.size(), 2u);
-    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 0);
+    std::ifstream again(path);
+    const std::string resaved((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(resaved.find("\"text\": \"AGAIN\""), std::string::npos) << resaved;
+    stage::ResetScene();
+}
+
+// A folder that is a regular file cannot be written to, even by root.
+TEST_F(MainFrame, SaveThatFailsSaysWhyAndStaysUnsaved)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const std::string notAFolder = dir.filePath(QStringLiteral("file")).toStdString();
+    std::ofstream(notAFolder) << "a file";
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    m_services->fileAnswers.push_back(notAFolder + "/title.json");
+    trigger("ID_FILE_SAVE_AS");
+    ASSERT_EQ(m_services->messages.size(), 1u);
+    EXPECT_EQ(m_services->messages[0].text, "Cannot save " + notAFolder + "/title.json: not a directory.");
+    EXPECT_EQ(m_services->messages[0].caption, "velmora");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->windowTitle() == QStringLiteral("Untitled* - velmora"); }))
+        << m_frame->windowTitle().toStdString();
+    EXPECT_EQ(m_frame->action("ID_FILE_MRU_FILE1")->text().toStdString().find(notAFolder), std::string::npos);
+    stage::ResetScene();
+}
+
+TEST_F(MainFrame, OpeningABadSceneChangesNothing)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const std::string good = dir.filePath(QStringLiteral("good.json")).toStdString();
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    g_logoList[0]->text = "KEEP";
+    m_services->fileAnswers.push_back(good);
+    trigger("ID_FILE_SAVE_AS");
+    const std::size_t players = g_aviPlayers.size();
+
+    struct Case {
+        const char* scene;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"logos": [{}, {"scale": 9}]})", "logos[1].scale: out of range (0 to 5)"},
+        {R"({"logos": [{}], "background": "absent.avi"})", "background: " + dir.path().toStdString() + "/absent.avi: no such file"},
+        {"not json", "not valid JSON at byte 1: illegal value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const std::string bad = dir.filePath(QStringLiteral("bad.json")).toStdString();
+        std::ofstream(bad) << c.scene;
+        m_services->messages.clear();
+        m_services->fileAnswers.push_back(bad);
+        trigger("ID_FILE_OPEN");
+        ASSERT_EQ(m_services->messages.size(), 1u);
+        EXPECT_EQ(m_services->messages[0].text, "Cannot open " + bad + ": " + c.reason + ".");
+        ASSERT_EQ(g_logoList.size(), 1u);
+        EXPECT_EQ(g_logoList[0]->text, "KEEP");
+        EXPECT_EQ(g_aviPlayers.size(), players);
+        EXPECT_EQ(m_frame->windowTitle().toStdString(), "good.json - velmora");
+    }
+    stage::ResetScene();
+}
+
+// New, Open and Exit ask before unsaved changes would be lost: Cancel
+// keeps everything, Save saves first, Discard goes on without saving.
+TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    m_frame->view()->m_panX = 30;
+
+    trigger("ID_FILE_NEW");
+    ASSERT_EQ(m_services->questions.size(), 1u);
+    EXPECT_EQ(m_services->questions[0].text, "Save changes to Untitled?");
+    EXPECT_EQ(m_services->questions[0].caption, "velmora");
+    EXPECT_EQ(g_logoList.size(), 1u) << "Cancel keeps the stage";
+    const std::string other = dir.filePath(QStringLiteral("other.json")).toStdString();
+    std::ofstream(other) << "{}";
+    m_services->fileAnswers.push_back(other);
+    trigger("ID_FILE_OPEN");
+    EXPECT_EQ(m_services->questions.size(), 2u);
+    EXPECT_EQ(g_logoList.size(), 1u);
+
+    const std::string saved = dir.filePath(QStringLiteral("saved.json")).toStdString();
+    m_services->saveAnswers.push_back(SaveAnswer::Save);
+    m_services->fileAnswers.push_back(saved);
+    trigger("ID_FILE_NEW");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+    EXPECT_TRUE(g_logoList.empty()) << "New empties the stage";
+    EXPECT_EQ(g_backgroundVideo, 0u);
+    EXPECT_TRUE(g_aviPlayers.empty());
+    EXPECT_EQ(m_frame->view()->m_panX, 0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled - velmora");
+
+    // What was saved comes back whole.
+    m_services->fileAnswers.push_back(saved);
+    trigger("ID_FILE_OPEN");
+    EXPECT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_aviPlayers.size(), 1u);
+    EXPECT_NE(g_backgroundVideo, 0u);
+    EXPECT_EQ(m_frame->view()->m_panX, 30);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "saved.json - velmora");
+
+    m_frame->view()->m_rotY = 12;
+    m_services->questions.clear();
+    trigger("ID_APP_EXIT");
+    EXPECT_EQ(m_services->questions.size(), 1u);
+    EXPECT_TRUE(m_frame->isVisible()) << "Cancel keeps the window open";
+    EXPECT_EQ(g_aviPlayers.size(), 1u);
+
+    m_services->saveAnswers.push_back(SaveAnswer::Discard);
+    trigger("ID_APP_EXIT");
+    EXPECT_TRUE(g_aviPlayers.empty());
+    EXPECT_FALSE(m_frame->isVisible());
+    stage::ResetScene();
+}
+
+// Pixels whose colour differs between two images by more than a rounding
+// step in some channel.
+int differingPixels(const Image& a, const Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 2) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// A scene made in the dialogs and saved opens in a fresh window, and
+// velmora render draws it from the file, as the window showed it.
+TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    withDialog([&] { trigger("ID_LOGO_CREATE"); },
+               [](QDialog& dialog) {
+                   auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
+                   QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(&edit, QStringLiteral("Saved"));
+                   for (int id : {LogoDialog::IDC_SCALE, LogoDialog::IDC_FILL_BLUE, LogoDialog::IDC_OUTLINE_RED}) {
+                       auto& slider = ControlOf<QSlider>(dialog, id);
+                       slider.setValue((slider.minimum() + slider.maximum()) / 3);
+                   }
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoDialog::IDOK), Qt::LeftButton);
+               });
+    withDialog([&] { trigger("ID_LOGO_SPIN"); },
+               [](QDialog& dialog) {
+                   ControlOf<QSlider>(dialog, LogoSpinDialog::IDC_PIVOT_Y).setValue(40);
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoSpinDialog::IDOK), Qt::LeftButton);
+               });
+    ASSERT_EQ(g_logoList.size(), 1u);
+    ASSERT_EQ(g_logoList[0]->text, "Saved");
+    const int pivotY = g_logoList[0]->pivotOffsetY;
+    ASSERT_NE(pivotY, 0);
+    CVelmoraView* view = m_frame->view();
+    view->stopTimer();
+    view->m_panX = 25;
+    view->m_rotY = 8;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("saved.json")).toStdString();
+    m_services->fileAnswers.push_back(path);
+    trigger("ID_FILE_SAVE_AS");
+    ASSERT_EQ(m_frame->windowTitle().toStdString(), "saved.json - velmora");
+    const Image shown = ShownImage(view->grabFramebuffer());
+
+    // velmora FILE: a fresh window opens the scene at start.
+    stage::ResetScene();
+    CVelmoraApp second;
+    ASSERT_TRUE(second.InitInstance(path));
+    SetCurrentServices(m_services.get());
+    CMainFrame* reopened = second.mainFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reopened->windowTitle() == QStringLiteral("saved.json - velmora"); }))
+        << reopened->windowTitle().toStdString();
+    EXPECT_TRUE(m_services->messages.empty());
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, "Saved");
+    EXPECT_EQ(g_logoList[0]->pivotOffsetY, pivotY);
+    EXPECT_EQ(reopened->view()->m_panX, 25);
+    reopened->view()->stopTimer();
+    reopened->view()->resize(view->size());
+    const Image again = ShownImage(reopened->view()->grabFramebuffer());
+    ASSERT_EQ(again.width, shown.width);
+    ASSERT_EQ(again.height, shown.height);
+    EXPECT_EQ(differingPixels(shown, again), 0);
+
+    const QString png = dir.filePath(QStringLiteral("rendered.png"));
+    QProcess render;
+    render.start(QStringLiteral(VELMORA_BINARY),
+                 {QStringLiteral("render"), QString::fromStdString(path), QStringLiteral("-o"), png,
+                  QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--size"),
+                  QStringLiteral("%1x%2").arg(shown.width).arg(shown.height)});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const Image rendered = ReadPng(png.toStdString());
+    ASSERT_EQ(rendered.width, shown.width);
+    ASSERT_EQ(rendered.height, shown.height);
+    EXPECT_GT(shown.countBrighterThan(100), 1000) << "the logo is on the stage";
+    EXPECT_EQ(differingPixels(shown, rendered), 0);
+    stage::ResetScene();
 }
 
 TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
@@ -373,6 +597,7 @@ TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
     m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
     trigger("ID_BACKGROUND_LOAD_AVI");
     ASSERT_EQ(g_aviPlayers.size(), 1u);
+    m_services->saveAnswers.push_back(SaveAnswer::Discard);
     trigger("ID_APP_EXIT");
     EXPECT_TRUE(g_aviPlayers.empty());
     EXPECT_FALSE(m_frame->isVisible());

@@ -18,9 +18,10 @@ std::optional<std::string> RecordingServices::openFile(const std::string& defaul
     return answer;
 }
 
-std::optional<std::string> RecordingServices::saveFile(const std::string& initialName)
+std::optional<std::string> RecordingServices::saveFile(const std::string& defaultExtension,
+                                                       const std::string& initialName, const std::string& filter)
 {
-    fileRequests.push_back({"", initialName, ""});
+    fileRequests.push_back({defaultExtension, initialName, filter});
     if (fileAnswers.empty())
         return std::nullopt;
     std::optional<std::string> answer = fileAnswers.front();
@@ -31,4 +32,14 @@ std::optional<std::string> RecordingServices::saveFile(const std::string& initia
 std::vector<std::string> RecordingServices::fontFamilies()
 {
     return TrueTypeFontFamilies();
+}
+
+SaveAnswer RecordingServices::askToSave(const std::string& text, const std::string& caption)
+{
+    questions.push_back({text, caption});
+    if (saveAnswers.empty())
+        return SaveAnswer::Cancel;
+    const SaveAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
 }
