@@ -7,6 +7,7 @@
 #include "Logo.h"
 #include "OutputPath.h"
 #include "Progress.h"
+#include "RenderStats.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "Services.h"
@@ -31,7 +32,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
 
 const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size", "--aspect",
-                                    "--alpha",  "--no-guides", "--quiet", "--help"};
+                                    "--alpha",  "--no-guides", "--quiet", "--stats", "--help"};
 
 const char kHelp[] = R"(usage: velmora render SCENE -o OUTPUT [options]
 
@@ -58,6 +59,10 @@ with an exact clock: the same scene gives the same frames on every run.
   --alpha              transparent where nothing is drawn (.png and .mov)
   --no-guides          leave out the stage outline and diagonals
   -q, --quiet          no progress bar
+  --stats              when done, write to stderr the frames per second,
+                       the time spent in each stage (draw, read-back,
+                       convert, encode, decode of the background) in all
+                       and a frame, and the peak memory
   -h, --help           this help
 
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
@@ -137,6 +142,7 @@ struct Options {
     bool alpha = false;
     bool guides = true;
     bool quiet = false;
+    bool stats = false;
     bool help = false;
 };
 
@@ -238,6 +244,8 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             options.guides = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--stats") {
+            options.stats = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return unknownOption(argument);
         } else if (options.scene.empty()) {
@@ -442,6 +450,12 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     stage::FrameOptions frameOptions;
     frameOptions.guides = options.guides;
     frameOptions.alpha = options.alpha;
+    RenderStats stats;
+    if (options.stats) {
+        renderer->measure(&stats);
+        writer->measure(&stats);
+    }
+    const auto start = RenderStats::Clock::now();
     Progress progress(stderr, options.frames, !options.quiet);
     for (int k = 0; k < options.frames; ++k) {
         if (stop.caught()) {
@@ -465,5 +479,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     }
     if (!writer->finish(error))
         return fail(kExitFailure, error);
+    if (options.stats)
+        stats.print(stderr, options.frames, RenderStats::Clock::now() - start);
     return kExitDone;
 }

@@ -593,9 +593,32 @@ TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndTheSceneKeys)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--no-guides",
-                             "-q, --quiet", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
+                             "-q, --quiet", "--stats", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
                              "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
+}
+
+// --stats says where the time went, after the render and on top of the
+// progress line's silence; the output is the same as without it.
+TEST_F(RenderCommand, StatsGiveTheRateEachStageAndPeakMemory)
+{
+    const QString scene = write("scene.json", R"({"logos": [{"text": "Stats", "spinSpeed": [0, 3, 0]}]})");
+    for (const char* name : {"out.mp4", "last.png"}) {
+        SCOPED_TRACE(name);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"),
+                                    QStringLiteral("5"), QStringLiteral("--quiet"), QStringLiteral("--stats")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.rfind("velmora render: 5 frames in ", 0), 0u) << run.err;
+        for (const char* text : {"frames a second", "\n  draw ", "\n  read-back ", "\n  convert ", "\n  encode ",
+                                 "\n  decode ", "ms a frame", "\n  peak memory "})
+            EXPECT_NE(run.err.find(text), std::string::npos) << text << " in " << run.err;
+        EXPECT_EQ(lineCount(run.err), 7) << run.err;
+    }
+    const Outcome plain = render({scene, QStringLiteral("-o"), path("plain.png"), QStringLiteral("--frames"),
+                                  QStringLiteral("5"), QStringLiteral("--quiet")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(ReadPng(path("plain.png").toStdString()).rgba, ReadPng(path("last.png").toStdString()).rgba);
 }
 
 TEST_F(RenderCommand, UnknownOptionSuggestsTheNearest)
