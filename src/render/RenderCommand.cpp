@@ -2,6 +2,7 @@
 
 #include "AviPlayer.h"
 #include "ConsoleServices.h"
+#include "FramePipeline.h"
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
 #include "Logo.h"
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -68,7 +70,10 @@ with an exact clock: the same scene gives the same frames on every run.
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
 when it is complete, and never in place of one of the render's own inputs.
-A damaged background is one warning; the render goes on.
+A damaged background is one warning; the render goes on. Frames are
+encoded on a thread of their own while the next is drawn; with the
+environment variable VELMORA_SEQUENTIAL=1 each frame is written before the
+next is drawn (the same frames, more slowly).
 
 Exit status:
   0    done
@@ -451,34 +456,46 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     frameOptions.guides = options.guides;
     frameOptions.alpha = options.alpha;
     RenderStats stats;
+    RenderStats writing;
     if (options.stats) {
         renderer->measure(&stats);
-        writer->measure(&stats);
+        writer->measure(&writing);
     }
     const auto start = RenderStats::Clock::now();
+    // Three buffers: one being drawn, one waiting, one being written.
+    // VELMORA_SEQUENTIAL=1 writes each frame before drawing the next.
+    const char* sequential = std::getenv("VELMORA_SEQUENTIAL");
+    const bool pipelined = !sequential || std::string(sequential) != "1";
+    FramePipeline pipeline(writer.get(), pipelined ? 3 : 1);
     Progress progress(stderr, options.frames, !options.quiet);
     for (int k = 0; k < options.frames; ++k) {
         if (stop.caught()) {
             progress.end();
+            pipeline.stop();
             writer.reset();
             return interrupted(stop.caught(), k, options.frames, output);
         }
-        const std::vector<std::uint8_t>& pixels = renderer->drawFrame(camera, frameOptions);
+        std::vector<std::uint8_t>* pixels = pipeline.acquire();
+        if (!pixels)
+            break;
+        renderer->drawFrame(camera, frameOptions, *pixels);
         reportDamage();
-        if (!writer->write(pixels.data(), k, error)) {
-            progress.end();
-            return fail(kExitFailure, error);
-        }
+        pipeline.submit(pixels, k);
         renderer->tick();
         progress.update(k + 1);
     }
+    const bool written = pipeline.drain(error);
     progress.end();
+    if (!written)
+        return fail(kExitFailure, error);
     if (stop.caught()) {
+        pipeline.stop();
         writer.reset();
         return interrupted(stop.caught(), options.frames, options.frames, output);
     }
     if (!writer->finish(error))
         return fail(kExitFailure, error);
+    stats += writing;
     if (options.stats)
         stats.print(stderr, options.frames, RenderStats::Clock::now() - start);
     return kExitDone;

@@ -5,14 +5,21 @@
 #include <cstdio>
 
 // Where a render's time goes, stage by stage, for `velmora render
-// --stats`. Each stage is written by one thread only, and read once the
-// render is over.
+// --stats`. Each thread keeps stats of its own; they are added up once
+// the render is over.
 class RenderStats {
 public:
     enum Stage { Draw, ReadBack, Convert, Encode, Decode, StageCount };
     using Clock = std::chrono::steady_clock;
 
     void add(Stage stage, Clock::duration time) { m_time[stage] += time; }
+    // Takes in the stats another thread kept.
+    RenderStats& operator+=(const RenderStats& other)
+    {
+        for (int stage = 0; stage < StageCount; ++stage)
+            m_time[stage] += other.m_time[stage];
+        return *this;
+    }
 
     // Frames a second over wall time, each stage's total and time a frame,
     // and the process's peak memory.
