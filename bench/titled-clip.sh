@@ -9,9 +9,9 @@
 #   bench/titled-clip.sh [VELMORA_BINARY]   (default build-rel/velmora)
 #
 # The job: a 320x240 MJPEG clip of 250 frames, scaled to the 720x576 stage,
-# with a spinning 7-letter logo word over it. Text lines on the stage are
-# not part of the job yet: the scene file has no `texts` key until the text
-# work lands; then add 30 lines in Print All Lines at 16 points.
+# with a spinning 7-letter logo word over it and 30 lines of text printed
+# all at once at 16 points (FFmpeg draws the same lines with a second
+# drawtext).
 #
 # Encoder settings on both sides, as Velmora's H.264 writer sets them:
 # libx264, preset veryfast, CRF 18, yuv420p, a keyframe every 50 frames.
@@ -25,8 +25,11 @@ trap 'rm -rf "$work"' EXIT
 
 font=$(fc-match -f '%{file}' 'Liberation Sans')
 ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=25" -frames:v "$frames" -c:v mjpeg -q:v 3 "$work/clip.avi"
+for line in $(seq 1 30); do echo "Line $line of the credits, printed all at once"; done >"$work/lines.txt"
 cat >"$work/scene.json" <<JSON
 {
+  "texts": [ { "file": "lines.txt", "face": "Liberation Sans", "pointSize": 16, "colour": [1, 1, 1, 1],
+               "printMethod": "all", "location": "TL" } ],
   "logos": [ { "text": "Velmora", "face": "Liberation Sans", "scale": 1.4,
                "outlineColour": [0.5, 0.7, 0.9, 0.9], "fillColour": [1.0, 0.7, 0.2, 0.8],
                "spinSpeed": [0, 3, 0] } ],
@@ -35,7 +38,8 @@ cat >"$work/scene.json" <<JSON
 JSON
 
 x264=(-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -g 50)
-drawtext="scale=720:576,drawtext=fontfile=$font:text=Velmora:fontsize=96:fontcolor=orange:x=(w-tw)/2:y=(h-th)/2"
+drawtext="scale=720:576,drawtext=fontfile=$font:textfile=$work/lines.txt:fontsize=16:fontcolor=white:x=10:y=10"
+drawtext+=",drawtext=fontfile=$font:text=Velmora:fontsize=96:fontcolor=orange:x=(w-tw)/2:y=(h-th)/2"
 
 # Runs a command three times; prints the best wall time in seconds and
 # the largest peak memory in MB.
@@ -68,7 +72,7 @@ encode_ffmpeg=$(measure ffmpeg -v error -y -i "$work/clip.avi" -vf "$drawtext" "
 draw_velmora=$(measure "$velmora" render "$work/scene.json" -o "$work/last.png" --frames "$frames" --quiet)
 draw_ffmpeg=$(measure ffmpeg -v error -y -i "$work/clip.avi" -vf "$drawtext" -f null -)
 
-echo "titled clip: $frames frames, 320x240 MJPEG to 720x576, a spinning 7-letter logo; best of 3 on $(nproc) cores"
+echo "titled clip: $frames frames, 320x240 MJPEG to 720x576, 30 lines, a spinning 7-letter logo; best of 3 on $(nproc) cores"
 report "H.264 (.mp4)" "$encode_velmora" "$encode_ffmpeg"
 report "drawing alone" "$draw_velmora" "$draw_ffmpeg"
 echo "Velmora's stages for the .mp4:"
