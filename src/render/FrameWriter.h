@@ -2,6 +2,7 @@
 
 #include "FrameRate.h"
 #include "OutputPath.h"
+#include "RenderStats.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,4 +33,10 @@ public:
     // A writer for output; null with error when it cannot be opened.
     static std::unique_ptr<FrameWriter> Create(const OutputPath& output, const FrameFormat& format,
                                                std::string& error);
+
+    // Adds the writer's conversion and encoding time to stats (borrowed).
+    void measure(RenderStats* stats) { m_stats = stats; }
+
+protected:
+    RenderStats* m_stats = nullptr;
 };

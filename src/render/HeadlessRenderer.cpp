@@ -33,29 +33,43 @@ HeadlessRenderer::~HeadlessRenderer()
 const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& camera,
                                                                const stage::FrameOptions& options)
 {
+    drawFrame(camera, options, m_pixels);
+    return m_pixels;
+}
+
+void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOptions& options,
+                                 std::vector<std::uint8_t>& pixels)
+{
     m_surface->makeCurrent();
-    stage::Draw(camera, options);
-    m_surface->readPixels(m_pixels);
+    {
+        StageTime time(m_stats, RenderStats::Draw);
+        stage::Draw(camera, options);
+    }
+    {
+        StageTime time(m_stats, RenderStats::ReadBack);
+        m_surface->readPixels(pixels);
+    }
     stage::PostMessages();
+    StageTime time(m_stats, RenderStats::Convert);
     if (options.alpha) {
         // The alpha blend leaves colours multiplied by coverage; outputs
         // with alpha expect them straight.
-        for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
-            const unsigned a = m_pixels[i + 3];
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            const unsigned a = pixels[i + 3];
             if (a == 0 || a == 255)
                 continue;
             for (std::size_t c = 0; c < 3; ++c)
-                m_pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (m_pixels[i + c] * 255u + a / 2) / a));
+                pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (pixels[i + c] * 255u + a / 2) / a));
         }
     } else {
-        for (std::size_t i = 3; i < m_pixels.size(); i += 4)
-            m_pixels[i] = 255;
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
     }
-    return m_pixels;
 }
 
 void HeadlessRenderer::tick()
 {
+    StageTime time(m_stats, RenderStats::Decode);
     ++m_frames;
     m_time.setSeconds(m_rate.seconds(m_frames));
     stage::Advance(m_clock);

@@ -4,6 +4,7 @@
 #include "EglHeadlessSurface.h"
 #include "FrameClock.h"
 #include "FrameRate.h"
+#include "RenderStats.h"
 #include "StageFrame.h"
 
 #include <memory>
@@ -24,10 +25,16 @@ public:
     // With options.alpha the colours are straight (not premultiplied);
     // without it, alpha is 255 throughout.
     const std::vector<std::uint8_t>& drawFrame(const StageCamera& camera, const stage::FrameOptions& options);
+    // The same, into pixels of the caller's.
+    void drawFrame(const StageCamera& camera, const stage::FrameOptions& options, std::vector<std::uint8_t>& pixels);
 
     // One timer tick after the frame: the exact clock moves on, the video
     // players follow it, and the text's tick count rises.
     void tick();
+
+    // Adds drawing, read-back, conversion and decoding time to stats
+    // (borrowed).
+    void measure(RenderStats* stats) { m_stats = stats; }
 
     int width() const { return m_surface->width(); }
     int height() const { return m_surface->height(); }
@@ -41,4 +48,5 @@ private:
     ManualClockSource m_time;
     FrameClock m_clock;
     std::vector<std::uint8_t> m_pixels;
+    RenderStats* m_stats = nullptr;
 };

@@ -44,6 +44,7 @@ bool PngWriter::write(const std::uint8_t* rgba, int index, std::string& error)
             }
             m_folder = folder;
         }
+        StageTime time(m_stats, RenderStats::Encode);
         return WriteFile(name, rgba, m_format, error);
     }
     const std::size_t size = static_cast<std::size_t>(m_format.width) * static_cast<std::size_t>(m_format.height) * 4;
@@ -59,5 +60,6 @@ bool PngWriter::finish(std::string& error)
         error = m_output.path + ": no frame was rendered";
         return false;
     }
+    StageTime time(m_stats, RenderStats::Encode);
     return WriteFile(m_output.path, m_last.data(), m_format, error);
 }

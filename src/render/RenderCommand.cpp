@@ -2,11 +2,13 @@
 
 #include "AviPlayer.h"
 #include "ConsoleServices.h"
+#include "FramePipeline.h"
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
 #include "Logo.h"
 #include "OutputPath.h"
 #include "Progress.h"
+#include "RenderStats.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "Services.h"
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -31,7 +34,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;
 
 const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size", "--aspect",
-                                    "--alpha",  "--no-guides", "--quiet", "--help"};
+                                    "--alpha",  "--no-guides", "--quiet", "--stats", "--help"};
 
 const char kHelp[] = R"(usage: velmora render SCENE -o OUTPUT [options]
 
@@ -58,12 +61,19 @@ with an exact clock: the same scene gives the same frames on every run.
   --alpha              transparent where nothing is drawn (.png and .mov)
   --no-guides          leave out the stage outline and diagonals
   -q, --quiet          no progress bar
+  --stats              when done, write to stderr the frames per second,
+                       the time spent in each stage (draw, read-back,
+                       convert, encode, decode of the background) in all
+                       and a frame, and the peak memory
   -h, --help           this help
 
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
 when it is complete, and never in place of one of the render's own inputs.
-A damaged background is one warning; the render goes on.
+A damaged background is one warning; the render goes on. Frames are
+encoded on a thread of their own while the next is drawn; with the
+environment variable VELMORA_SEQUENTIAL=1 each frame is written before the
+next is drawn (the same frames, more slowly).
 
 Exit status:
   0    done
@@ -137,6 +147,7 @@ struct Options {
     bool alpha = false;
     bool guides = true;
     bool quiet = false;
+    bool stats = false;
     bool help = false;
 };
 
@@ -238,6 +249,8 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             options.guides = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--stats") {
+            options.stats = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return unknownOption(argument);
         } else if (options.scene.empty()) {
@@ -442,28 +455,48 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     stage::FrameOptions frameOptions;
     frameOptions.guides = options.guides;
     frameOptions.alpha = options.alpha;
+    RenderStats stats;
+    RenderStats writing;
+    if (options.stats) {
+        renderer->measure(&stats);
+        writer->measure(&writing);
+    }
+    const auto start = RenderStats::Clock::now();
+    // Three buffers: one being drawn, one waiting, one being written.
+    // VELMORA_SEQUENTIAL=1 writes each frame before drawing the next.
+    const char* sequential = std::getenv("VELMORA_SEQUENTIAL");
+    const bool pipelined = !sequential || std::string(sequential) != "1";
+    FramePipeline pipeline(writer.get(), pipelined ? 3 : 1);
     Progress progress(stderr, options.frames, !options.quiet);
     for (int k = 0; k < options.frames; ++k) {
         if (stop.caught()) {
             progress.end();
+            pipeline.stop();
             writer.reset();
             return interrupted(stop.caught(), k, options.frames, output);
         }
-        const std::vector<std::uint8_t>& pixels = renderer->drawFrame(camera, frameOptions);
+        std::vector<std::uint8_t>* pixels = pipeline.acquire();
+        if (!pixels)
+            break;
+        renderer->drawFrame(camera, frameOptions, *pixels);
         reportDamage();
-        if (!writer->write(pixels.data(), k, error)) {
-            progress.end();
-            return fail(kExitFailure, error);
-        }
+        pipeline.submit(pixels, k);
         renderer->tick();
         progress.update(k + 1);
     }
+    const bool written = pipeline.drain(error);
     progress.end();
+    if (!written)
+        return fail(kExitFailure, error);
     if (stop.caught()) {
+        pipeline.stop();
         writer.reset();
         return interrupted(stop.caught(), options.frames, options.frames, output);
     }
     if (!writer->finish(error))
         return fail(kExitFailure, error);
+    stats += writing;
+    if (options.stats)
+        stats.print(stderr, options.frames, RenderStats::Clock::now() - start);
     return kExitDone;
 }

@@ -184,9 +184,13 @@ bool VideoWriter::write(const std::uint8_t* rgba, int index, std::string& error)
         error = m_path + ": out of memory";
         return false;
     }
-    const std::uint8_t* source[1] = {rgba};
-    const int sourceStride[1] = {m_format.width * 4};
-    sws_scale(m_convert, source, sourceStride, 0, m_format.height, m_frame->data, m_frame->linesize);
+    {
+        StageTime time(m_stats, RenderStats::Convert);
+        const std::uint8_t* source[1] = {rgba};
+        const int sourceStride[1] = {m_format.width * 4};
+        sws_scale(m_convert, source, sourceStride, 0, m_format.height, m_frame->data, m_frame->linesize);
+    }
+    StageTime time(m_stats, RenderStats::Encode);
     m_frame->pts = index;
     result = avcodec_send_frame(m_encoder, m_frame);
     if (result < 0) {
@@ -218,6 +222,7 @@ bool VideoWriter::drain(bool flushing, std::string& error)
 
 bool VideoWriter::finish(std::string& error)
 {
+    StageTime time(m_stats, RenderStats::Encode);
     int result = avcodec_send_frame(m_encoder, nullptr);
     if (result < 0) {
         error = m_path + ": the encoder failed: " + describe(result);

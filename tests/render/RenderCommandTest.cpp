@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -19,9 +20,11 @@ struct Outcome {
     std::string out;
 };
 
-Outcome render(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {})
+Outcome render(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {},
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(QStringLiteral(VELMORA_BINARY), QStringList{QStringLiteral("render")} + arguments);
@@ -29,8 +32,13 @@ Outcome render(const QStringList& arguments, const QByteArray& input = {}, const
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+    // A render still running when the wait ends is a failure, not status 0.
+    const bool finished = process.waitForFinished(300000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardError().toStdString(), process.readAllStandardOutput().toStdString()};
 }
 
@@ -593,9 +601,84 @@ TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndTheSceneKeys)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--no-guides",
-                             "-q, --quiet", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
+                             "-q, --quiet", "--stats", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
                              "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
+}
+
+QProcessEnvironment sequentialEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_SEQUENTIAL"), QStringLiteral("1"));
+    return environment;
+}
+
+// Drawing the next frame while this one is written gives the very frames
+// that writing each before drawing the next gives: a spinning logo over a
+// clip, every frame.
+TEST_F(RenderCommand, PipelinedRenderEqualsFrameByFrame)
+{
+    const QString scene = write("scene.json", R"({"logos": [{"text": "Pipes", "spinSpeed": [1, 4, 2]}], "background": ")"
+                                                  + std::string(VELMORA_VIDEO_FIXTURES) + R"(/three.avi"})");
+    const int frames = 8;
+    for (const char* folder : {"pipelined", "sequential"}) {
+        const QProcessEnvironment environment = std::string(folder) == "pipelined"
+                                                    ? QProcessEnvironment::systemEnvironment()
+                                                    : sequentialEnvironment();
+        const Outcome run = render({scene, QStringLiteral("-o"), path(folder) + QStringLiteral("/f%d.png"),
+                                    QStringLiteral("--frames"), QString::number(frames), QStringLiteral("--quiet")},
+                                   {}, {}, environment);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    for (int k = 0; k < frames; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "/f" + std::to_string(k) + ".png";
+        const Image pipelined = ReadPng(path("pipelined").toStdString() + name);
+        ASSERT_EQ(pipelined.width, 720);
+        EXPECT_EQ(pipelined.rgba, ReadPng(path("sequential").toStdString() + name).rgba);
+    }
+}
+
+// A frame the writer cannot write stops the render, pipelined or not,
+// with exit status 1 and one line naming what failed.
+TEST_F(RenderCommand, WriterFailureMidwayIsOneLine)
+{
+    write("f2", "a file where frame 2's folder would go");
+    for (const bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential);
+        const Outcome run = render({write("scene.json", "{}"), QStringLiteral("-o"), path("f%d/frame.png"),
+                                    QStringLiteral("--frames"), QStringLiteral("50"), QStringLiteral("--size"),
+                                    QStringLiteral("64x48"), QStringLiteral("--quiet")},
+                                   {}, {}, sequential ? sequentialEnvironment() : QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find("f2: cannot make the folder"), std::string::npos) << run.err;
+        EXPECT_TRUE(QFile::exists(path("f1/frame.png")));
+        EXPECT_FALSE(QFile::exists(path("f3/frame.png")));
+    }
+}
+
+// --stats says where the time went, after the render and on top of the
+// progress line's silence; the output is the same as without it.
+TEST_F(RenderCommand, StatsGiveTheRateEachStageAndPeakMemory)
+{
+    const QString scene = write("scene.json", R"({"logos": [{"text": "Stats", "spinSpeed": [0, 3, 0]}]})");
+    for (const char* name : {"out.mp4", "last.png"}) {
+        SCOPED_TRACE(name);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"),
+                                    QStringLiteral("5"), QStringLiteral("--quiet"), QStringLiteral("--stats")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.rfind("velmora render: 5 frames in ", 0), 0u) << run.err;
+        for (const char* text : {"frames a second", "\n  draw ", "\n  read-back ", "\n  convert ", "\n  encode ",
+                                 "\n  decode ", "ms a frame", "\n  peak memory "})
+            EXPECT_NE(run.err.find(text), std::string::npos) << text << " in " << run.err;
+        EXPECT_EQ(lineCount(run.err), 7) << run.err;
+    }
+    const Outcome plain = render({scene, QStringLiteral("-o"), path("plain.png"), QStringLiteral("--frames"),
+                                  QStringLiteral("5"), QStringLiteral("--quiet")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(ReadPng(path("plain.png").toStdString()).rgba, ReadPng(path("last.png").toStdString()).rgba);
 }
 
 TEST_F(RenderCommand, UnknownOptionSuggestsTheNearest)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# A titled clip, side by side: Velmora's `velmora render` and FFmpeg's
+# drawtext filter on the same generated clip, with the same H.264 encoder
+# settings, three runs each; then drawing alone (Velmora to a last-frame
+# PNG, FFmpeg to its null output). Prints the best of three wall times,
+# the peak memory of each, and FFmpeg's time over Velmora's (above 1.0:
+# Velmora is faster).
+#
+#   bench/titled-clip.sh [VELMORA_BINARY]   (default build-rel/velmora)
+#
+# The job: a 320x240 MJPEG clip of 250 frames, scaled to the 720x576 stage,
+# with a spinning 7-letter logo word over it and 30 lines of text printed
+# all at once at 16 points (FFmpeg draws the same lines with a second
+# drawtext).
+#
+# Encoder settings on both sides, as Velmora's H.264 writer sets them:
+# libx264, preset veryfast, CRF 18, yuv420p, a keyframe every 50 frames.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+velmora=$(realpath "${1:-build-rel/velmora}")
+frames=250
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+font=$(fc-match -f '%{file}' 'Liberation Sans')
+ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=25" -frames:v "$frames" -c:v mjpeg -q:v 3 "$work/clip.avi"
+for line in $(seq 1 30); do echo "Line $line of the credits, printed all at once"; done >"$work/lines.txt"
+cat >"$work/scene.json" <<JSON
+{
+  "texts": [ { "file": "lines.txt", "face": "Liberation Sans", "pointSize": 16, "colour": [1, 1, 1, 1],
+               "printMethod": "all", "location": "TL" } ],
+  "logos": [ { "text": "Velmora", "face": "Liberation Sans", "scale": 1.4,
+               "outlineColour": [0.5, 0.7, 0.9, 0.9], "fillColour": [1.0, 0.7, 0.2, 0.8],
+               "spinSpeed": [0, 3, 0] } ],
+  "background": "clip.avi"
+}
+JSON
+
+x264=(-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -g 50)
+drawtext="scale=720:576,drawtext=fontfile=$font:textfile=$work/lines.txt:fontsize=16:fontcolor=white:x=10:y=10"
+drawtext+=",drawtext=fontfile=$font:text=Velmora:fontsize=96:fontcolor=orange:x=(w-tw)/2:y=(h-th)/2"
+
+# Runs a command three times; prints the best wall time in seconds and
+# the largest peak memory in MB.
+measure() {
+    local best="" memory=0
+    for _ in 1 2 3; do
+        local start end kb
+        start=$(date +%s.%N)
+        /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+        end=$(date +%s.%N)
+        kb=$(tail -1 "$work/rss")
+        best=$(awk -v a="$best" -v b="$(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }')" \
+            'BEGIN { print (a == "" || b < a) ? b : a }')
+        memory=$(( kb > memory ? kb : memory ))
+    done
+    awk -v t="$best" -v m="$memory" 'BEGIN { printf "%.2f %.0f\n", t, m / 1024 }'
+}
+
+report() {
+    local what=$1 velmora=$2 ffmpeg=$3
+    read -r vt vm <<<"$velmora"
+    read -r ft fm <<<"$ffmpeg"
+    printf '%-28s Velmora %6.2f s %5d MB   FFmpeg %6.2f s %5d MB   ratio %.2f (%.0f frames a second)\n' \
+        "$what" "$vt" "$vm" "$ft" "$fm" "$(awk -v v="$vt" -v f="$ft" 'BEGIN { print f / v }')" \
+        "$(awk -v v="$vt" -v n="$frames" 'BEGIN { print n / v }')"
+}
+
+encode_velmora=$(measure "$velmora" render "$work/scene.json" -o "$work/velmora.mp4" --frames "$frames" --quiet)
+encode_ffmpeg=$(measure ffmpeg -v error -y -i "$work/clip.avi" -vf "$drawtext" "${x264[@]}" "$work/ffmpeg.mp4")
+draw_velmora=$(measure "$velmora" render "$work/scene.json" -o "$work/last.png" --frames "$frames" --quiet)
+draw_ffmpeg=$(measure ffmpeg -v error -y -i "$work/clip.avi" -vf "$drawtext" -f null -)
+
+echo "titled clip: $frames frames, 320x240 MJPEG to 720x576, 30 lines, a spinning 7-letter logo; best of 3 on $(nproc) cores"
+report "H.264 (.mp4)" "$encode_velmora" "$encode_ffmpeg"
+report "drawing alone" "$draw_velmora" "$draw_ffmpeg"
+echo "Velmora's stages for the .mp4:"
+"$velmora" render "$work/scene.json" -o "$work/velmora.mp4" --frames "$frames" --quiet --stats

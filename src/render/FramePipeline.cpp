@@ -1,0 +1,105 @@
+#include "FramePipeline.h"
+
+#include <csignal>
+#include <pthread.h>
+
+FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
+    : m_writer(writer)
+    , m_buffers(static_cast<std::size_t>(buffers))
+{
+    for (auto& buffer : m_buffers)
+        m_free.push_back(&buffer);
+    if (buffers < 2)
+        return;
+    // Stop signals go to the drawing thread, which checks for them between
+    // frames; the writer's file calls are never cut short by one.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    m_thread = std::thread(&FramePipeline::run, this);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+FramePipeline::~FramePipeline()
+{
+    stop();
+}
+
+std::vector<std::uint8_t>* FramePipeline::acquire()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_failed || !m_free.empty(); });
+    if (m_failed)
+        return nullptr;
+    std::vector<std::uint8_t>* pixels = m_free.back();
+    m_free.pop_back();
+    return pixels;
+}
+
+void FramePipeline::submit(std::vector<std::uint8_t>* pixels, int index)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_thread.joinable()) {
+        write(pixels, index, lock);
+        return;
+    }
+    m_queue.emplace_back(pixels, index);
+    m_changed.notify_all();
+}
+
+bool FramePipeline::drain(std::string& error)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_free.size() == m_buffers.size(); });
+    if (m_failed)
+        error = m_error;
+    return !m_failed;
+}
+
+void FramePipeline::stop()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        m_stopping = true;
+        for (const auto& [pixels, index] : m_queue)
+            m_free.push_back(pixels);
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FramePipeline::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        const auto [pixels, index] = m_queue.front();
+        m_queue.pop_front();
+        write(pixels, index, lock);
+    }
+}
+
+void FramePipeline::write(std::vector<std::uint8_t>* pixels, int index, std::unique_lock<std::mutex>& lock)
+{
+    // Only this frame's buffer is touched while the lock is open: the
+    // drawing thread has handed it over and waits for it in m_free.
+    if (!m_failed) {
+        lock.unlock();
+        std::string error;
+        const bool written = m_writer->write(pixels->data(), index, error);
+        lock.lock();
+        if (!written) {
+            m_failed = true;
+            m_error = error;
+        }
+    }
+    m_free.push_back(pixels);
+    m_changed.notify_all();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "FrameWriter.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Hands drawn frames to a writer on a thread of its own, so that drawing
+// the next frame overlaps converting and encoding this one. The frames
+// share a fixed set of buffers: drawing waits for a free one when the
+// writer falls behind, so memory does not grow with the frame count.
+class FramePipeline {
+public:
+    // Borrows writer for its lifetime. With one buffer there is no thread:
+    // each frame is written before submit returns.
+    FramePipeline(FrameWriter* writer, int buffers);
+    // Drops frames not yet written; the writer keeps what it wrote.
+    ~FramePipeline();
+
+    FramePipeline(const FramePipeline&) = delete;
+    FramePipeline& operator=(const FramePipeline&) = delete;
+
+    // A buffer to draw the next frame into, waiting while all are in use;
+    // null once the writer has failed.
+    std::vector<std::uint8_t>* acquire();
+    // Queues a buffer from acquire as frame index.
+    void submit(std::vector<std::uint8_t>* pixels, int index);
+    // Waits until every submitted frame is written; false with the
+    // writer's first error.
+    bool drain(std::string& error);
+    // Drops frames not yet written and ends the thread.
+    void stop();
+
+private:
+    void run();
+    // Writes one frame, keeping the first failure.
+    void write(std::vector<std::uint8_t>* pixels, int index, std::unique_lock<std::mutex>& lock);
+
+    FrameWriter* m_writer;
+    std::vector<std::vector<std::uint8_t>> m_buffers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::vector<std::uint8_t>*> m_free;
+    std::deque<std::pair<std::vector<std::uint8_t>*, int>> m_queue;
+    bool m_stopping = false;
+    bool m_failed = false;
+    std::string m_error;
+    std::thread m_thread;
+};
