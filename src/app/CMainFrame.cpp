@@ -12,6 +12,7 @@
 #include "Services.h"
 #include "StageFrame.h"
 #include "TextBlock.h"
+#include "TextDialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -272,24 +273,16 @@ void CMainFrame::OnTextLoad()
     OnTextEdit();
 }
 
-// Loads a chosen text file into the first block and puts it on the stage.
 void CMainFrame::OnTextEdit()
 {
     if (g_textList.empty()) {
         CurrentServices().messageBox(kTextMissing, "Text");
         return;
     }
-    const std::optional<std::string> path =
-        CurrentServices().openFile("txt", "*.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
-    if (!path)
-        return;
-    TextBlock& block = *g_textList.front();
-    std::string error;
-    if (!block.loadLines(*path, error)) {
-        CurrentServices().messageBox(error, "");
-        return;
-    }
-    block.active = 1;
+    // The stage goes on animating behind it; OK puts the block on it.
+    TextDialog dialog;
+    if (dialog.exec() == QDialog::Accepted)
+        g_textList.front()->active = 1;
 }
 
 void CMainFrame::OnBackgroundLoadAvi()

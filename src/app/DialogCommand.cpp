@@ -1,10 +1,13 @@
 #include "DialogCommand.h"
 
 #include "AboutDialog.h"
+#include "FadeControlDialog.h"
 #include "Logo.h"
 #include "LogoDialog.h"
 #include "LogoSpinDialog.h"
 #include "Resource.h"
+#include "TextBlock.h"
+#include "TextDialog.h"
 
 #include <QApplication>
 #include <QImage>
@@ -33,6 +36,16 @@ const NamedDialog kDialogs[] = {
      []() -> std::unique_ptr<QDialog> {
          createLogo();
          return std::make_unique<LogoSpinDialog>();
+     }},
+    {"text",
+     []() -> std::unique_ptr<QDialog> {
+         g_textList.push_back(std::make_unique<TextBlock>());
+         return std::make_unique<TextDialog>();
+     }},
+    {"fade",
+     []() -> std::unique_ptr<QDialog> {
+         g_textList.push_back(std::make_unique<TextBlock>());
+         return std::make_unique<FadeControlDialog>();
      }},
 };
 

@@ -38,6 +38,11 @@ int anchorColumn(int location)
 
 }
 
+TextBlock* FirstTextBlock()
+{
+    return g_textList.empty() ? nullptr : g_textList.front().get();
+}
+
 TextBlock::TextBlock()
 {
     FindDefaultFace(fontDir, fontFile);

@@ -103,3 +103,6 @@ private:
 // Every text block of this run, in creation order. Only the first is
 // edited and drawn; blocks are only ever appended.
 extern std::vector<std::unique_ptr<TextBlock>> g_textList;
+
+// The block the dialogs edit and the stage draws: the first, or null.
+TextBlock* FirstTextBlock();

@@ -1,0 +1,105 @@
+#include "FadeControlDialog.h"
+
+#include "TextBlock.h"
+#include "TextSliders.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+QSlider* slider(int id, int minimum, int maximum)
+{
+    auto* control = new QSlider(Qt::Horizontal);
+    control->setObjectName(QString::number(id));
+    control->setRange(minimum, maximum);
+    return control;
+}
+
+QGroupBox* sliderGroup(const QString& title, QSlider* slider)
+{
+    auto* group = new QGroupBox(title);
+    auto* column = new QVBoxLayout(group);
+    column->addWidget(slider);
+    return group;
+}
+
+}
+
+FadeControlDialog::FadeControlDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Dialog"));
+
+    m_fadeInCheck = new QCheckBox(QStringLiteral("Fade In"));
+    m_fadeInCheck->setObjectName(QString::number(IDC_FADE_IN));
+    connect(m_fadeInCheck, &QCheckBox::clicked, this, &FadeControlDialog::OnFadeIn);
+    m_fadeOutCheck = new QCheckBox(QStringLiteral("Fade Out"));
+    m_fadeOutCheck->setObjectName(QString::number(IDC_FADE_OUT));
+    connect(m_fadeOutCheck, &QCheckBox::clicked, this, &FadeControlDialog::OnFadeOut);
+    m_fadeSpeedSlider = slider(IDC_FADE_SPEED, kFadeSpeedMinimum, kFadeSpeedMaximum);
+    m_sentenceTimeSlider = slider(IDC_SENTENCE_TIME, kSentenceTimeMinimum, kSentenceTimeMaximum);
+
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(m_fadeInCheck);
+    checks->addWidget(m_fadeOutCheck);
+    auto* left = new QVBoxLayout;
+    left->addLayout(checks);
+    left->addWidget(sliderGroup(QStringLiteral("Fade Speed"), m_fadeSpeedSlider));
+    left->addWidget(sliderGroup(QStringLiteral("Sentance Time"), m_sentenceTimeSlider));
+    left->addStretch();
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QString::number(IDOK));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &FadeControlDialog::OnOK);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QString::number(IDCANCEL));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* right = new QVBoxLayout;
+    right->addWidget(ok);
+    right->addWidget(cancel);
+    right->addStretch();
+
+    auto* columns = new QHBoxLayout(this);
+    columns->addLayout(left, 1);
+    columns->addLayout(right);
+
+    OnInitDialog();
+}
+
+void FadeControlDialog::OnInitDialog()
+{
+    const TextBlock* block = FirstTextBlock();
+    if (!block)
+        return;
+    m_fadeInCheck->setChecked(block->fadeIn == 1);
+    m_fadeOutCheck->setChecked(block->fadeOut == 1);
+    m_fadeSpeedSlider->setValue(FadeSpeedPosition(block->fadeStep));
+    m_sentenceTimeSlider->setValue(block->sentenceTime);
+}
+
+void FadeControlDialog::OnFadeIn()
+{
+    if (TextBlock* block = FirstTextBlock())
+        block->fadeIn = m_fadeInCheck->isChecked() ? 1 : 0;
+}
+
+void FadeControlDialog::OnFadeOut()
+{
+    if (TextBlock* block = FirstTextBlock())
+        block->fadeOut = m_fadeOutCheck->isChecked() ? 1 : 0;
+}
+
+void FadeControlDialog::OnOK()
+{
+    if (TextBlock* block = FirstTextBlock()) {
+        block->fadeStep = FadeStepFromPosition(m_fadeSpeedSlider->value());
+        block->sentenceTime = m_sentenceTimeSlider->value();
+    }
+    accept();
+}

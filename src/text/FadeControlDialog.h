@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QSlider;
+
+// The modal dialog of the first text block's fades and timing. The check
+// boxes change the block as they are clicked; Fade Speed and Sentance Time
+// reach it on OK.
+class FadeControlDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Control ids; each control's object name is its id in decimal.
+    enum ControlId {
+        IDOK = 1,
+        IDCANCEL = 2,
+        IDC_FADE_SPEED = 1020,
+        IDC_SENTENCE_TIME = 1021,
+        IDC_FADE_IN = 1043,
+        IDC_FADE_OUT = 1044,
+    };
+
+    // Opens on the first text block; without one the dialog edits nothing.
+    explicit FadeControlDialog(QWidget* parent = nullptr);
+
+    // Shows the block's flags, fade step and sentence time.
+    void OnInitDialog();
+    void OnFadeIn();
+    void OnFadeOut();
+    // Stores both sliders in the block, then closes with OK.
+    void OnOK();
+
+private:
+    QCheckBox* m_fadeInCheck = nullptr;
+    QCheckBox* m_fadeOutCheck = nullptr;
+    QSlider* m_fadeSpeedSlider = nullptr;
+    QSlider* m_sentenceTimeSlider = nullptr;
+};

@@ -1,0 +1,271 @@
+#include "TextDialog.h"
+
+#include "FadeControlDialog.h"
+#include "GetFontFile.h"
+#include "Services.h"
+#include "TextBlock.h"
+#include "TextSliders.h"
+
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+int g_textFontIndex = 0;
+std::string g_textFontFile;
+std::string g_textFontName;
+
+namespace {
+
+QString idName(int id)
+{
+    return QString::number(id);
+}
+
+QRadioButton* radio(const QString& caption, int id)
+{
+    auto* button = new QRadioButton(caption);
+    button->setObjectName(idName(id));
+    return button;
+}
+
+}
+
+TextDialog::TextDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Dialog"));
+
+    auto* load = new QPushButton(QStringLiteral("Load Text File"));
+    load->setObjectName(idName(IDC_LOAD_TEXT_FILE));
+    connect(load, &QPushButton::clicked, this, &TextDialog::OnLoadTextFile);
+    m_fileNameEdit = new QLineEdit;
+    m_fileNameEdit->setObjectName(idName(IDC_FILE_NAME));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(load);
+    fileRow->addWidget(m_fileNameEdit, 1);
+
+    m_fontList = new QListWidget;
+    m_fontList->setObjectName(idName(IDC_FONT_LIST));
+    m_fontList->setSortingEnabled(true);
+    m_fontList->setMinimumHeight(m_fontList->fontMetrics().lineSpacing() * 8 + 2 * m_fontList->frameWidth());
+    connect(m_fontList, &QListWidget::currentRowChanged, this, &TextDialog::OnSelchangeFontList);
+    m_fontStatus = new QLabel;
+    m_fontStatus->setObjectName(QStringLiteral("fontStatus"));
+    m_fontStatus->setWordWrap(true);
+    m_fontStatus->hide();
+    auto* fontGroup = new QGroupBox(QStringLiteral("choose font"));
+    auto* fontColumn = new QVBoxLayout(fontGroup);
+    fontColumn->addWidget(m_fontList, 1);
+    fontColumn->addWidget(m_fontStatus);
+
+    m_pointSizeSlider = slider(IDC_POINT_SIZE, kPointSizeMaximum);
+    auto* pointSizeGroup = new QGroupBox(QStringLiteral("Point Size"));
+    (new QVBoxLayout(pointSizeGroup))->addWidget(m_pointSizeSlider);
+
+    m_redSlider = slider(IDC_RED, kTextColourMaximum);
+    m_greenSlider = slider(IDC_GREEN, kTextColourMaximum);
+    m_blueSlider = slider(IDC_BLUE, kTextColourMaximum);
+    m_alphaSlider = slider(IDC_ALPHA, kTextColourMaximum);
+    auto* colourGroup = new QGroupBox(QStringLiteral("Fill Colour"));
+    auto* colourForm = new QFormLayout(colourGroup);
+    colourForm->addRow(QStringLiteral("Red"), m_redSlider);
+    colourForm->addRow(QStringLiteral("Green"), m_greenSlider);
+    colourForm->addRow(QStringLiteral("Blue"), m_blueSlider);
+    colourForm->addRow(QStringLiteral("Alpha"), m_alphaSlider);
+
+    // The buttons of one group box are exclusive among themselves only.
+    auto* methodGroup = new QGroupBox(QStringLiteral("PrintMethod"));
+    auto* methodGrid = new QGridLayout(methodGroup);
+    QRadioButton* allLines = radio(QStringLiteral("Print All Lines"), IDC_PRINT_ALL_LINES);
+    connect(allLines, &QRadioButton::clicked, this, &TextDialog::OnPrintAllLines);
+    QRadioButton* singleLines = radio(QStringLiteral("Print Single Lines"), IDC_PRINT_SINGLE_LINES);
+    connect(singleLines, &QRadioButton::clicked, this, &TextDialog::OnPrintSingleLines);
+    QRadioButton* pan = radio(QStringLiteral("Single Line Pan"), IDC_SINGLE_LINE_PAN);
+    connect(pan, &QRadioButton::clicked, this, &TextDialog::OnSingleLinePan);
+    auto* settings = new QPushButton(QStringLiteral("Settings"));
+    settings->setObjectName(idName(IDC_SETTINGS));
+    connect(settings, &QPushButton::clicked, this, &TextDialog::OnSettings);
+    m_panSpeedSlider = slider(IDC_PAN_SPEED, kPanSpeedMaximum);
+    methodGrid->addWidget(allLines, 0, 0);
+    methodGrid->addWidget(singleLines, 1, 0);
+    methodGrid->addWidget(settings, 1, 1);
+    methodGrid->addWidget(pan, 2, 0);
+    methodGrid->addWidget(m_panSpeedSlider, 2, 1);
+
+    auto* locationGroup = new QGroupBox(QStringLiteral("Location"));
+    auto* locationGrid = new QGridLayout(locationGroup);
+    void (TextDialog::*const handlers[])() = {
+        &TextDialog::OnLocationTL, &TextDialog::OnLocationTC, &TextDialog::OnLocationTR,
+        &TextDialog::OnLocationCL, &TextDialog::OnLocationC,  &TextDialog::OnLocationCR,
+        &TextDialog::OnLocationBL, &TextDialog::OnLocationBC, &TextDialog::OnLocationBR,
+    };
+    for (std::size_t i = 0; i < kLocationIds.size(); ++i) {
+        QRadioButton* anchor = radio(QString::fromLatin1(TextBlock::kLocationLabels[i]), kLocationIds[i]);
+        connect(anchor, &QRadioButton::clicked, this, handlers[i]);
+        locationGrid->addWidget(anchor, static_cast<int>(i / 3), static_cast<int>(i % 3));
+    }
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(fileRow);
+    left->addWidget(fontGroup, 1);
+    left->addWidget(pointSizeGroup);
+    left->addWidget(colourGroup);
+    left->addWidget(methodGroup);
+    left->addWidget(locationGroup);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(idName(IDOK));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TextDialog::OnOK);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(idName(IDCANCEL));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* right = new QVBoxLayout;
+    right->addWidget(ok);
+    right->addWidget(cancel);
+    right->addStretch();
+
+    auto* columns = new QHBoxLayout(this);
+    columns->addLayout(left, 1);
+    columns->addLayout(right);
+
+    OnInitDialog();
+}
+
+QSlider* TextDialog::slider(int id, int maximum)
+{
+    auto* control = new QSlider(Qt::Horizontal);
+    control->setObjectName(idName(id));
+    control->setRange(0, maximum);
+    return control;
+}
+
+void TextDialog::OnInitDialog()
+{
+    const TextBlock* block = FirstTextBlock();
+    if (!block)
+        return;
+    m_panSpeedSlider->setValue(block->panSpeed);
+    m_pointSizeSlider->setValue(block->pointSize);
+    m_redSlider->setValue(TextColourPosition(block->colour.red));
+    m_greenSlider->setValue(TextColourPosition(block->colour.green));
+    m_blueSlider->setValue(TextColourPosition(block->colour.blue));
+    m_alphaSlider->setValue(TextColourPosition(block->colour.alpha));
+
+    {
+        const QSignalBlocker quiet(m_fontList);
+        m_fontList->clear();
+        for (const std::string& family : CurrentServices().fontFamilies())
+            m_fontList->addItem(QString::fromStdString(family));
+        m_fontList->setCurrentRow(g_textFontIndex);
+    }
+    OnSelchangeFontList();
+}
+
+void TextDialog::OnLoadTextFile()
+{
+    const std::optional<std::string> path =
+        CurrentServices().openFile("txt", "*.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+    TextBlock* block = FirstTextBlock();
+    if (!path || !block)
+        return;
+    std::string error;
+    if (!block->loadLines(*path, error)) {
+        CurrentServices().messageBox(error, "");
+        return;
+    }
+    // Named only once loaded, so the box never names a file the block
+    // does not hold.
+    m_fileNameEdit->setText(QFileInfo(QString::fromStdString(*path)).fileName());
+}
+
+// A face whose file cannot be found would leave the block with no font at
+// all: it keeps its own instead, and the dialog says so.
+void TextDialog::OnSelchangeFontList()
+{
+    g_textFontIndex = m_fontList->currentRow();
+    const QListWidgetItem* entry = m_fontList->currentItem();
+    const TextBlock* block = FirstTextBlock();
+    if (!block)
+        return;
+    std::string file;
+    if (!entry) {
+        g_textFontFile = block->fontFile;
+        return;
+    }
+    if (GetFontFile(entry->text().toStdString().c_str(), g_textFontName, file)) {
+        g_textFontFile = file;
+        showFontStatus(QString());
+        return;
+    }
+    g_textFontFile = block->fontFile;
+    showFontStatus(QStringLiteral("No font file found for \"%1\"; the text keeps its font.").arg(entry->text()));
+}
+
+void TextDialog::showFontStatus(const QString& message)
+{
+    m_fontStatus->setText(message);
+    m_fontStatus->setVisible(!message.isEmpty());
+}
+
+void TextDialog::OnPrintAllLines()
+{
+    if (TextBlock* block = FirstTextBlock())
+        block->choosePrintMethod(TextBlock::PrintAllLines);
+}
+
+void TextDialog::OnPrintSingleLines()
+{
+    if (TextBlock* block = FirstTextBlock())
+        block->choosePrintMethod(TextBlock::PrintSingleLines);
+}
+
+void TextDialog::OnSingleLinePan()
+{
+    if (TextBlock* block = FirstTextBlock())
+        block->choosePrintMethod(TextBlock::SingleLinePan);
+}
+
+void TextDialog::chooseLocation(int code)
+{
+    if (TextBlock* block = FirstTextBlock())
+        block->chooseLocation(code);
+}
+
+void TextDialog::OnLocationTL() { chooseLocation(1); }
+void TextDialog::OnLocationTC() { chooseLocation(2); }
+void TextDialog::OnLocationTR() { chooseLocation(3); }
+void TextDialog::OnLocationCL() { chooseLocation(4); }
+void TextDialog::OnLocationC() { chooseLocation(5); }
+void TextDialog::OnLocationCR() { chooseLocation(6); }
+void TextDialog::OnLocationBL() { chooseLocation(7); }
+void TextDialog::OnLocationBC() { chooseLocation(8); }
+void TextDialog::OnLocationBR() { chooseLocation(9); }
+
+void TextDialog::OnSettings()
+{
+    FadeControlDialog fades;
+    fades.exec();
+}
+
+void TextDialog::OnOK()
+{
+    if (TextBlock* block = FirstTextBlock()) {
+        block->fontFile = g_textFontFile;
+        block->colour = {TextColourFromPosition(m_redSlider->value()), TextColourFromPosition(m_greenSlider->value()),
+                         TextColourFromPosition(m_blueSlider->value()), TextColourFromPosition(m_alphaSlider->value())};
+        block->panSpeed = m_panSpeedSlider->value();
+        block->pointSize = m_pointSizeSlider->value();
+    }
+    accept();
+}
