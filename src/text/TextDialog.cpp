@@ -35,6 +35,8 @@ QRadioButton* radio(const QString& caption, int id)
 {
     auto* button = new QRadioButton(caption);
     button->setObjectName(idName(id));
+    // As wide as its caption: a click beside the caption does not count.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 

@@ -33,7 +33,7 @@ TEST(DialogCommand, SavesAPictureOfEachDialog)
     const struct {
         const char* name;
         bool tall;
-    } dialogs[] = {{"logo", true}, {"spin", false}, {"about", false}};
+    } dialogs[] = {{"logo", true}, {"spin", false}, {"about", false}, {"text", true}, {"fade", false}};
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.name);
         const QString output = dir.filePath(QString::fromLatin1(d.name) + QStringLiteral(".png"));
@@ -82,7 +82,7 @@ TEST(DialogCommand, BadRequestsSayWhatIsWrong)
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << "one line";
         if (c.status == 2) {
-            EXPECT_NE(outcome.err.find("about, logo, spin"), std::string::npos) << "usage names the dialogs";
+            EXPECT_NE(outcome.err.find("about, logo, spin, text, fade"), std::string::npos) << "usage names the dialogs";
         }
     }
     EXPECT_FALSE(QFile::exists(png));
@@ -93,7 +93,7 @@ TEST(DialogCommand, HelpNamesTheDialogs)
     const Outcome outcome = run({QStringLiteral("--help")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.out.find("velmora dialog NAME -o OUTPUT.png"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("NAME: about, logo, spin"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("NAME: about, logo, spin, text, fade"), std::string::npos) << outcome.out;
 }
 
 }
