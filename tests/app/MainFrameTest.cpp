@@ -11,6 +11,8 @@
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
+#include "TextBlock.h"
+#include "TextDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -231,6 +235,99 @@ TEST_F(MainFrame, LogoDialogsOpenOnTheCurrentLogo)
     withDialog([&] { trigger("ID_LOGO_SPIN"); }, readSpeed);
     EXPECT_EQ(speedShown, 7);
     EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// load text file appends a block and opens the text dialog on the first
+// block; only OK puts that block on the stage.
+TEST_F(MainFrame, TextDialogWorksOnTheFirstBlockAndOkMakesItActive)
+{
+    stage::ResetScene();
+    QTemporaryDir folder;
+    const std::string file = folder.filePath(QStringLiteral("credits.txt")).toStdString();
+    std::ofstream(file) << "Cast\nCrew\n";
+    m_services->fileAnswers.push_back(file);
+    withDialog([&] { trigger("ID_TEXT_LOAD"); },
+               [&](QDialog& dialog) {
+                   ASSERT_NE(qobject_cast<TextDialog*>(&dialog), nullptr);
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDC_LOAD_TEXT_FILE), Qt::LeftButton);
+                   dialog.reject();
+               });
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Cast", "Crew"})) << "the load stays";
+    EXPECT_EQ(g_textList[0]->active, 0) << "but the block is not on the stage";
+
+    withDialog([&] { trigger("ID_TEXT_EDIT"); },
+               [&](QDialog& dialog) { QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton); });
+    EXPECT_EQ(g_textList[0]->active, 1);
+
+    // Another block is appended, but the dialog goes on editing the first.
+    withDialog([&] { trigger("ID_TEXT_LOAD"); },
+               [&](QDialog& dialog) {
+                   QTest::mouseClick(&ControlOf<QRadioButton>(dialog, 1031), Qt::LeftButton);
+                   dialog.reject();
+               });
+    ASSERT_EQ(g_textList.size(), 2u);
+    EXPECT_EQ(g_textList[0]->location, 9);
+    EXPECT_EQ(g_textList[1]->location, 1);
+    EXPECT_EQ(g_textList[1]->active, 0);
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// Through the menus and the dialog, as a user would: a text file, single
+// lines, a face, OK; the stage then shows the file's first line.
+TEST_F(MainFrame, LoadedLineAppearsOnTheStage)
+{
+    stage::ResetScene();
+    QTemporaryDir folder;
+    const std::string file = folder.filePath(QStringLiteral("title.txt")).toStdString();
+    std::ofstream(file) << "HELLO\n";
+    m_services->fileAnswers.push_back(file);
+    withDialog([&] { trigger("ID_TEXT_LOAD"); },
+               [&](QDialog& dialog) {
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDC_LOAD_TEXT_FILE), Qt::LeftButton);
+                   QTest::mouseClick(&ControlOf<QRadioButton>(dialog, TextDialog::IDC_PRINT_SINGLE_LINES), Qt::LeftButton);
+                   auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
+                   const QList<QListWidgetItem*> faces = list.findItems(QStringLiteral("DejaVu Sans"), Qt::MatchExactly);
+                   ASSERT_FALSE(faces.isEmpty());
+                   list.scrollToItem(faces.first());
+                   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(faces.first()).center());
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton);
+               });
+    TextBlock& block = *g_textList.front();
+    ASSERT_EQ(block.active, 1);
+    EXPECT_EQ(block.printMethod, TextBlock::PrintSingleLines);
+    EXPECT_NE(block.fontFile.find("DejaVuSans.ttf"), std::string::npos) << block.fontFile;
+
+    // The line starts 50 pixels right of and 450 above where the stage
+    // origin lands with the camera's offsets undone; white on black, clear
+    // of the grey guides. A new block's first line shows faintly until its
+    // first fade, so wait for it to come up.
+    CVelmoraView* view = m_frame->view();
+    StageCamera fixed;
+    fixed.m_panY = 0.5f;
+    fixed.m_zoom = 20;
+    fixed.m_rotX = 0;
+    fixed.m_rotY = 0;
+    int inside = 0, outside = 0;
+    for (int attempt = 0; attempt < 400 && inside < 100; ++attempt) {
+        QTest::qWait(25);
+        const Image frame = ShownImage(view->grabFramebuffer());
+        const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, frame.width, frame.height);
+        const double left = origin.x + 50, right = left + block.width("HELLO"), baseline = origin.y - 450;
+        inside = outside = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                if (frame.at(x, y)[0] < 200)
+                    continue;
+                const bool within = x >= left - 2 && x <= right + 2 && y >= baseline - 30 && y <= baseline + 2;
+                (within ? inside : outside) += 1;
+            }
+        }
+    }
+    EXPECT_GE(inside, 100);
+    EXPECT_EQ(outside, 0);
     stage::ResetScene();
 }
 
