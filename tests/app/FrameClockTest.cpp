@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 TEST(FrameClock, DeltaIsTheTimeBetweenTicks)
@@ -48,15 +50,24 @@ TEST(FrameClock, StoppedCounterDoesNotHang)
     EXPECT_EQ(unstarted.Elapsed(), 0.0f);
 }
 
-TEST(FrameClock, RealTimeMovesForward)
+// On the real clock each tick waits until time has moved, and a delta is
+// never more than the time that passed around it, however busy the machine.
+TEST(FrameClock, RealTimeMovesForwardByWhatPassed)
 {
     SteadyClockSource time;
     FrameClock clock(&time);
+    const auto before = std::chrono::steady_clock::now();
     clock.Start();
     clock.Tick();
+    const float first = clock.Delta();
     clock.Tick();
-    EXPECT_GT(clock.Delta(), 0.0f);
-    EXPECT_LT(clock.Delta(), 1.0f);
+    const float second = clock.Delta();
+    const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_GT(first, 0.0f);
+    EXPECT_GT(second, 0.0f);
+    EXPECT_LE(first + second, passed * (1 + 1e-6) + 1e-7);
+    // Elapsed, read after both ticks, covers them.
+    EXPECT_GE(clock.Elapsed(), (first + second) * (1 - 1e-6f));
 }
 
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 // A smoothed one-pixel line of grey 0.2 may split over two pixels.
@@ -91,20 +94,44 @@ TEST(HeadlessFrame, CameraMovesTheStage)
     }
 }
 
+// Rows where a column of the image crosses a drawn line: the middle of
+// each run of pixels brighter than threshold, top first.
+std::vector<double> linesCrossing(const Image& image, int column, int threshold)
+{
+    std::vector<double> rows;
+    int start = -1;
+    for (int y = 0; y <= image.height; ++y) {
+        const bool lit = y < image.height && std::max({image.at(column, y)[0], image.at(column, y)[1],
+                                                       image.at(column, y)[2]}) > threshold;
+        if (lit && start < 0)
+            start = y;
+        if (!lit && start >= 0) {
+            rows.push_back((start + y - 1) / 2.0);
+            start = -1;
+        }
+    }
+    return rows;
+}
+
+// At 300 by 600 pixels (aspect 0.5) the stage's top and bottom edges cross
+// the whole picture and its side edges fall outside it. The diagonals
+// slope by 576 / 720 stage units each way; undistorted, the vertical gap
+// between them grows by 2 x 0.8 pixels per pixel across, whatever the
+// scale. A projection that ignored the aspect would double or halve it.
 TEST(HeadlessFrame, TallClientAreaKeepsTheStageUndistorted)
 {
     auto renderer = makeRenderer(300, 600);
     ASSERT_TRUE(renderer);
-    const StageCamera camera;
-    const Image image = draw(*renderer, camera);
-    // Aspect 0.5: the projection squeezes x by half the height's scale.
-    const PixelPoint left = ProjectStagePoint(0, 288, 0, camera, 300, 600);
-    const PixelPoint right = ProjectStagePoint(720, 288, 0, camera, 300, 600);
-    const PixelPoint top = ProjectStagePoint(360, 576, 0, camera, 300, 600);
-    const PixelPoint bottom = ProjectStagePoint(360, 0, 0, camera, 300, 600);
-    EXPECT_NEAR((right.x - left.x) / (bottom.y - top.y), 720.0 / 576.0, 0.01);
-    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 0, 576, kOutline) || left.x < 0);
-    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, kOutline));
+    const Image image = draw(*renderer, StageCamera());
+    std::map<int, double> gaps;
+    for (const int column : {0, 30, 90, 299}) {
+        const std::vector<double> rows = linesCrossing(image, column, kOutline);
+        // Top edge, the two diagonals, bottom edge: no side edge runs down
+        // a border column.
+        ASSERT_EQ(rows.size(), 4u) << "column " << column;
+        gaps[column] = rows[2] - rows[1];
+    }
+    EXPECT_NEAR(gaps[30] - gaps[90], 1.6 * 60, 3);
 }
 
 TEST(HeadlessFrame, NoGuidesLeavesTheFrameEmpty)
