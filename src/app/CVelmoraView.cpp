@@ -68,6 +68,16 @@ StageCamera CVelmoraView::camera() const
     return camera;
 }
 
+void CVelmoraView::ResetCamera()
+{
+    const StageCamera start;
+    m_zoom = start.m_zoom;
+    m_panX = start.m_panX;
+    m_panY = start.m_panY;
+    m_rotX = start.m_rotX;
+    m_rotY = start.m_rotY;
+}
+
 void CVelmoraView::initializeGL()
 {
     if (!context() || !context()->isValid())
@@ -97,6 +107,12 @@ void CVelmoraView::paintGL()
 {
     if (!m_glReady)
         return;
+    runFrame();
+}
+
+void CVelmoraView::runFrame()
+{
+    ++m_framesRun;
     RenderFrame();
     // A message from the frame waits for the user in its own turn of the
     // event loop, where the frame timer goes on firing.
@@ -112,7 +128,16 @@ void CVelmoraView::RenderFrame()
 
 void CVelmoraView::OnTimer()
 {
+    const long long before = m_framesRun;
     repaint();
+    // Qt paints nothing while the window is hidden or minimised; the frame
+    // still runs, into the unseen framebuffer, so that logos, clip and
+    // clock keep time with the text ticks.
+    if (m_framesRun == before && m_glReady) {
+        makeCurrent();
+        runFrame();
+        doneCurrent();
+    }
     ++g_sentenceTicks;
 }
 
@@ -131,21 +156,20 @@ void CVelmoraView::mousePressEvent(QMouseEvent* event)
 
 void CVelmoraView::mouseReleaseEvent(QMouseEvent* event)
 {
-    // Qt keeps sending events to the widget a drag began in; the view only
-    // answers to what happens over it, so a button let go outside stays
-    // down until it is released over the stage.
-    if (rect().contains(event->position().toPoint())) {
-        if (event->button() == Qt::LeftButton)
-            m_leftDown = false;
-        else if (event->button() == Qt::RightButton)
-            m_rightDown = false;
-    }
+    // Qt delivers the release to the view a drag began in wherever the
+    // button is let go, so a drag never outlives its button.
+    if (event->button() == Qt::LeftButton)
+        m_leftDown = false;
+    else if (event->button() == Qt::RightButton)
+        m_rightDown = false;
     QOpenGLWidget::mouseReleaseEvent(event);
 }
 
 void CVelmoraView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint cursor = event->position().toPoint();
+    // During a drag Qt also delivers moves outside the view; the camera
+    // follows the cursor only over the stage.
     if (rect().contains(cursor)) {
         const float dx = static_cast<float>(cursor.x() - m_lastMouse.x());
         const float dy = static_cast<float>(cursor.y() - m_lastMouse.y());

@@ -20,7 +20,8 @@ public:
     // the video players move on. Needs the view's context to be current.
     void RenderFrame();
 
-    // The timer's work: a frame, then one tick of the text timing.
+    // The timer's work: a frame, shown or not, then one tick of the text
+    // timing.
     void OnTimer();
 
     // Whether a working OpenGL context was had; without one nothing is drawn.
@@ -32,7 +33,11 @@ public:
     static bool OpenGLAvailable();
 
     StageCamera camera() const;
+    // Puts the camera back where it starts: no pan, zoom or rotation.
+    void ResetCamera();
 
+    // The frame timer: 40 ms, running once the context is ready.
+    const QTimer& frameTimer() const { return m_timer; }
     // Stops the frame timer, so that frames come only from repaints.
     void stopTimer() { m_timer.stop(); }
 
@@ -58,7 +63,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // A frame and what it has to tell the user.
+    void runFrame();
+
     QTimer m_timer;
+    // Frames run so far, shown or not.
+    long long m_framesRun = 0;
     SteadyClockSource m_time;
     FrameClock m_clock;
     bool m_glReady = false;

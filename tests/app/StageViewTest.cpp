@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
+
+#include <vector>
 
 namespace {
 
@@ -168,16 +171,75 @@ TEST_F(StageView, MouseMovesTheCameraAsTheTableSays)
     EXPECT_FLOAT_EQ(m_view.m_rotY, 0.001f + 5);
 }
 
-TEST_F(StageView, ButtonReleasedOutsideStaysDown)
+std::vector<float> values(const StageCamera& camera)
 {
-    press(Qt::RightButton, {100, 100}, Qt::RightButton);
-    release(Qt::RightButton, {900, 100}, Qt::NoButton);
-    EXPECT_TRUE(m_view.m_rightDown);
-    // The next move over the view still pans, from the last position seen.
-    move({110, 100});
-    EXPECT_FLOAT_EQ(m_view.m_panX, 5);
-    release(Qt::RightButton, {110, 100}, Qt::NoButton);
-    EXPECT_FALSE(m_view.m_rightDown);
+    return {camera.m_panX, camera.m_panY, camera.m_zoom, camera.m_rotX, camera.m_rotY};
+}
+
+// Through the window system, as a hand on the mouse would: a drag whose
+// button is let go outside the window is over, and moving on afterwards
+// with no button held leaves the stage where it was.
+TEST_F(StageView, ButtonReleasedOutsideTheWindowEndsTheDrag)
+{
+    m_view.stopTimer();
+    QWindow* window = m_view.windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+        SCOPED_TRACE(button == Qt::RightButton ? "right" : "left");
+        QTest::mouseMove(window, {100, 100});
+        QTest::mousePress(window, button, Qt::NoModifier, {100, 100});
+        QTest::mouseMove(window, {140, 120});
+        const StageCamera dragged = m_view.camera();
+        EXPECT_NE(values(dragged), values(StageCamera()));
+        QTest::mouseRelease(window, button, Qt::NoModifier, {900, 700});
+        EXPECT_FALSE(m_view.m_leftDown);
+        EXPECT_FALSE(m_view.m_rightDown);
+
+        const Image before = grab();
+        QTest::mouseMove(window, {300, 300});
+        QTest::mouseMove(window, {200, 100});
+        EXPECT_EQ(values(m_view.camera()), values(dragged));
+        EXPECT_EQ(grab().rgba, before.rgba);
+        m_view.ResetCamera();
+    }
+}
+
+// Every timer tick runs the frame, seen or not: while the window is
+// hidden the logo turns and the text ticks count exactly as when it shows.
+TEST_F(StageView, HiddenWindowKeepsTime)
+{
+    m_view.stopTimer();
+    createLogo();
+    g_logoList.back()->spinSpeedY = 3;
+    const float start = g_logoList.back()->angleY;
+    const int ticks = g_sentenceTicks;
+    for (int i = 0; i < 4; ++i)
+        m_view.OnTimer();
+    const float shownTurn = g_logoList.back()->angleY - start;
+    EXPECT_FLOAT_EQ(shownTurn, 12);
+
+    m_view.hide();
+    QTest::qWait(20);
+    ASSERT_FALSE(m_view.isVisible());
+    for (int i = 0; i < 4; ++i)
+        m_view.OnTimer();
+    EXPECT_FLOAT_EQ(g_logoList.back()->angleY - start, 2 * shownTurn);
+    EXPECT_EQ(g_sentenceTicks, ticks + 8);
+    stage::ResetScene();
+}
+
+// Nobody calls the timer's work here: the 40 ms timer runs the frames.
+TEST_F(StageView, FrameTimerRunsTheLoopEvery40Ms)
+{
+    EXPECT_TRUE(m_view.frameTimer().isActive());
+    EXPECT_EQ(m_view.frameTimer().interval(), 40);
+    EXPECT_EQ(m_view.frameTimer().timerType(), Qt::PreciseTimer);
+    createLogo();
+    g_logoList.back()->spinSpeedZ = 1;
+    const int ticks = g_sentenceTicks;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g_sentenceTicks >= ticks + 3; }, 10000));
+    EXPECT_GE(g_logoList.back()->angleZ, 3);
+    stage::ResetScene();
 }
 
 TEST_F(StageView, DestroyingTheViewReleasesEveryPlayer)
