@@ -11,6 +11,7 @@
 #include "SceneRegistry.h"
 #include "Services.h"
 #include "StageFrame.h"
+#include "StageHelpDialog.h"
 #include "TextBlock.h"
 #include "TextDialog.h"
 
@@ -151,26 +152,40 @@ void CMainFrame::createMenus()
     command->setCheckable(true);
     command->setChecked(true);
     connect(command, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
+    command = addCommand(view, QStringLiteral("Reset Camera"), "ID_VIEW_RESET_CAMERA", QKeySequence(Qt::Key_Home));
+    command->setStatusTip(QStringLiteral("Put the camera back where it started: no pan, zoom or rotation"));
+    command->setEnabled(m_view != nullptr);
+    connect(command, &QAction::triggered, this, &CMainFrame::OnViewResetCamera);
 
     QMenu* logo = bar->addMenu(QStringLiteral("logo"));
-    connect(addCommand(logo, QStringLiteral("createLogo"), "ID_LOGO_CREATE"), &QAction::triggered, this,
-            &CMainFrame::OnLogoCreate);
-    connect(addCommand(logo, QStringLiteral("editLogo"), "ID_LOGO_EDIT"), &QAction::triggered, this,
-            &CMainFrame::OnLogoEdit);
-    connect(addCommand(logo, QStringLiteral("spin control"), "ID_LOGO_SPIN"), &QAction::triggered, this,
-            &CMainFrame::OnLogoSpin);
+    command = addCommand(logo, QStringLiteral("createLogo"), "ID_LOGO_CREATE");
+    command->setStatusTip(QStringLiteral("Add a logo to the stage and edit it"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnLogoCreate);
+    command = addCommand(logo, QStringLiteral("editLogo"), "ID_LOGO_EDIT");
+    command->setStatusTip(QStringLiteral("Edit the current logo: text, face, colours, size and outline (key E)"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnLogoEdit);
+    command = addCommand(logo, QStringLiteral("spin control"), "ID_LOGO_SPIN");
+    command->setStatusTip(QStringLiteral("Set the current logo's spin speeds, angles and pivot (key S)"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnLogoSpin);
 
     QMenu* text = bar->addMenu(QStringLiteral("text file"));
-    connect(addCommand(text, QStringLiteral("load text file"), "ID_TEXT_LOAD"), &QAction::triggered, this,
-            &CMainFrame::OnTextLoad);
-    connect(addCommand(text, QStringLiteral("edit text output"), "ID_TEXT_EDIT"), &QAction::triggered, this,
-            &CMainFrame::OnTextEdit);
+    command = addCommand(text, QStringLiteral("load text file"), "ID_TEXT_LOAD");
+    command->setStatusTip(QStringLiteral("Load the lines of a text file and choose how they are shown"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnTextLoad);
+    command = addCommand(text, QStringLiteral("edit text output"), "ID_TEXT_EDIT");
+    command->setStatusTip(QStringLiteral("Change how the lines are printed, placed and faded"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnTextEdit);
 
     QMenu* background = bar->addMenu(QStringLiteral("background"));
-    connect(addCommand(background, QStringLiteral("load avi file"), "ID_BACKGROUND_LOAD_AVI"), &QAction::triggered,
-            this, &CMainFrame::OnBackgroundLoadAvi);
+    command = addCommand(background, QStringLiteral("load avi file"), "ID_BACKGROUND_LOAD_AVI");
+    command->setStatusTip(QStringLiteral("Play a video file behind the stage, looping"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnBackgroundLoadAvi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    command = addCommand(help, QStringLiteral("&Keys and Mouse..."), "ID_HELP_KEYS");
+    command->setStatusTip(QStringLiteral("Show the keys and the mouse drags that drive the stage"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnHelpKeys);
+    help->addSeparator();
     command = addCommand(help, QStringLiteral("&About velmora..."), "ID_APP_ABOUT");
     command->setStatusTip(QStringLiteral("Display program information, version number and copyright"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnAppAbout);
@@ -362,6 +377,17 @@ bool CMainFrame::SaveModified()
         break;
     }
     return false;
+}
+
+void CMainFrame::OnHelpKeys()
+{
+    StageHelpDialog help(this);
+    help.exec();
+}
+
+void CMainFrame::OnViewResetCamera()
+{
+    applyCamera(StageCamera());
 }
 
 void CMainFrame::OnFileNew()

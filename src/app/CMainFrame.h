@@ -39,6 +39,8 @@ public:
     void OnBackgroundLoadAvi();
     void OnAppExit();
     void OnAppAbout();
+    void OnHelpKeys();
+    void OnViewResetCamera();
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();

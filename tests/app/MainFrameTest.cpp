@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -32,9 +33,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <fstream>
 #include <functional>
@@ -87,6 +90,17 @@ protected:
 
     static void cancel(QDialog& dialog) { dialog.reject(); }
 
+    // A drag over the view, through the window system.
+    void drag(Qt::MouseButton button, QPoint from, QPoint to)
+    {
+        QWindow* window = m_frame->windowHandle();
+        const auto at = [&](QPoint p) { return m_frame->view()->mapTo(m_frame, p); };
+        QTest::mouseMove(window, at(from));
+        QTest::mousePress(window, button, Qt::NoModifier, at(from));
+        QTest::mouseMove(window, at(to));
+        QTest::mouseRelease(window, button, Qt::NoModifier, at(to));
+    }
+
     CVelmoraApp m_app;
     CMainFrame* m_frame = nullptr;
     std::unique_ptr<RecordingServices> m_services;
@@ -127,17 +141,18 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
                                                          "Save &As...", "-", "Recent File", "-", "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-    EXPECT_EQ(itemsOf(menu(2)), std::vector<std::string>{"&Status Bar"});
+    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"createLogo", "editLogo", "spin control"}));
     EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"load text file", "edit text output"}));
     EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"load avi file"});
-    EXPECT_EQ(itemsOf(menu(6)), std::vector<std::string>{"&About velmora..."});
+    EXPECT_EQ(itemsOf(menu(6)), (std::vector<std::string>{"&Keys and Mouse...", "-", "&About velmora..."}));
 
     EXPECT_FALSE(m_frame->action("ID_FILE_MRU_FILE1")->isEnabled());
     for (const char* id : {"ID_EDIT_UNDO", "ID_EDIT_CUT", "ID_EDIT_COPY", "ID_EDIT_PASTE"})
         EXPECT_FALSE(m_frame->action(id)->isEnabled()) << id;
     for (const char* id : {"ID_LOGO_CREATE", "ID_LOGO_EDIT", "ID_LOGO_SPIN", "ID_TEXT_LOAD", "ID_TEXT_EDIT",
-                           "ID_BACKGROUND_LOAD_AVI", "ID_APP_ABOUT", "ID_APP_EXIT"})
+                           "ID_BACKGROUND_LOAD_AVI", "ID_APP_ABOUT", "ID_APP_EXIT", "ID_VIEW_RESET_CAMERA",
+                           "ID_HELP_KEYS"})
         EXPECT_TRUE(m_frame->action(id)->isEnabled()) << id;
 }
 
@@ -383,6 +398,91 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
     EXPECT_EQ(g_backgroundVideo, 2u);
     EXPECT_EQ(g_aviPlayers.size(), 2u);
     ResetSceneRegistry();
+}
+
+// Highlighting an item in its open menu shows its prompt in the message
+// pane; closing the menu brings "Ready" back.
+TEST_F(MainFrame, MenuItemsPromptInTheStatusBar)
+{
+    struct Case {
+        int menu;
+        const char* id;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {2, "ID_VIEW_RESET_CAMERA", "Put the camera back where it started: no pan, zoom or rotation"},
+        {3, "ID_LOGO_CREATE", "Add a logo to the stage and edit it"},
+        {3, "ID_LOGO_EDIT", "Edit the current logo: text, face, colours, size and outline (key E)"},
+        {3, "ID_LOGO_SPIN", "Set the current logo's spin speeds, angles and pivot (key S)"},
+        {4, "ID_TEXT_LOAD", "Load the lines of a text file and choose how they are shown"},
+        {4, "ID_TEXT_EDIT", "Change how the lines are printed, placed and faded"},
+        {5, "ID_BACKGROUND_LOAD_AVI", "Play a video file behind the stage, looping"},
+        {6, "ID_HELP_KEYS", "Show the keys and the mouse drags that drive the stage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // Opened from the menu bar, as a click on its title opens it.
+        QMenuBar* bar = m_frame->menuBar();
+        QAction* title = bar->actions()[c.menu];
+        QMenu* menu = title->menu();
+        QTest::mouseClick(m_frame->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          bar->mapTo(m_frame, bar->actionGeometry(title).center()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseMove(menu->windowHandle(), menu->actionGeometry(m_frame->action(c.id)).center());
+        EXPECT_EQ(m_frame->messagePane()->text().toStdString(), c.prompt);
+        menu->hide();
+        EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Ready");
+    }
+}
+
+TEST_F(MainFrame, HelpShowsTheKeysAndTheMouseDrags)
+{
+    std::string title;
+    std::vector<std::string> keys, drags;
+    const auto column = [](QTableWidget* table) {
+        std::vector<std::string> cells;
+        for (int row = 0; table && row < table->rowCount(); ++row)
+            cells.push_back(table->item(row, 0)->text().toStdString() + ": " + table->item(row, 1)->text().toStdString());
+        return cells;
+    };
+    withDialog([&] { trigger("ID_HELP_KEYS"); },
+               [&](QDialog& help) {
+                   title = help.windowTitle().toStdString();
+                   keys = column(help.findChild<QTableWidget*>(QStringLiteral("keys")));
+                   drags = column(help.findChild<QTableWidget*>(QStringLiteral("mouse")));
+                   help.accept();
+               });
+    EXPECT_EQ(title, "Keys and Mouse");
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys[0], "S: spin control: the current logo's spin speeds, angles and pivot");
+    EXPECT_EQ(keys[1], "E: editLogo: the current logo's text, face, colours, size and outline");
+    EXPECT_EQ(keys[2], "Home: Reset Camera: back to the starting view, with no pan, zoom or rotation");
+    EXPECT_EQ(drags, (std::vector<std::string>{
+                         "left button: rotates: up and down about the x axis, left and right about the y axis, "
+                         "half a degree a pixel",
+                         "right button: pans, half a stage unit a pixel; dragging up moves the stage up",
+                         "both buttons: zooms, by left and right movement only; dragging right brings the stage "
+                         "nearer"}));
+}
+
+// After drags with each button, Reset Camera (the Home key or the View
+// menu) shows the stage as the window first showed it.
+TEST_F(MainFrame, ResetCameraBringsBackTheStartingView)
+{
+    CVelmoraView* view = m_frame->view();
+    view->stopTimer();
+    const Image start = ShownImage(view->grabFramebuffer());
+    const std::function<void()> resets[] = {
+        [&] { QTest::keyClick(view, Qt::Key_Home); },
+        [&] { trigger("ID_VIEW_RESET_CAMERA"); },
+    };
+    for (const auto& reset : resets) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+            drag(button, {200, 200}, {260, 240});
+        ASSERT_NE(ShownImage(view->grabFramebuffer()).rgba, start.rgba);
+        reset();
+        EXPECT_EQ(ShownImage(view->grabFramebuffer()).rgba, start.rgba);
+    }
 }
 
 TEST_F(MainFrame, StatusBarPanesAndItsToggle)

@@ -27,6 +27,9 @@ TEST(NoOpenGL, WindowOpensWithOneMessageAndWorkingCommands)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_NE(services.messages[0].text.find("No OpenGL context could be created"), std::string::npos);
 
+    // There is no camera to reset.
+    EXPECT_FALSE(frame->action("ID_VIEW_RESET_CAMERA")->isEnabled());
+
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     QTest::keyClick(frame->centralWidget(), Qt::Key_E);
