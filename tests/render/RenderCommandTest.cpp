@@ -702,4 +702,46 @@ TEST_F(RenderCommand, UnknownOptionSuggestsTheNearest)
     }
 }
 
+// Without --frames a render is 125 frames, 5 seconds at 25 a second.
+TEST_F(RenderCommand, DefaultIs125Frames)
+{
+    const QString scene = write("scene.json", "{}");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("frames")));
+    const Outcome run = render({scene, QStringLiteral("-o"), path("frames/f%03d.png"), QStringLiteral("--quiet")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QStringList frames = QDir(path("frames")).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(frames.size(), 125);
+    EXPECT_EQ(frames.first().toStdString(), "f000.png");
+    EXPECT_EQ(frames.last().toStdString(), "f124.png");
+}
+
+// At --fps 50 the exact clock moves 20 ms a frame: a 25 fps clip changes
+// picture every second frame, and a video output plays at 50 a second.
+TEST_F(RenderCommand, OtherFrameRatesPaceTheClipAndTheOutput)
+{
+    const QString scene =
+        write("scene.json", R"({"background": ")" + std::string(VELMORA_VIDEO_FIXTURES) + R"(/three.avi"})");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("frames")));
+    const Outcome run = render({scene, QStringLiteral("-o"), path("frames/f%d.png"), QStringLiteral("--frames"),
+                                QStringLiteral("10"), QStringLiteral("--fps"), QStringLiteral("50"),
+                                QStringLiteral("--quiet")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    const std::vector<int> expected[] = {red, red, red, red, red, green, green, blue, blue, red};
+    const PixelPoint centre = ProjectStagePoint(360, 288, -5, StageCamera(), 720, 576);
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        const Image image = ReadPng(path("frames").toStdString() + "/f" + std::to_string(k) + ".png");
+        ASSERT_EQ(image.width, 720);
+        const std::uint8_t* p = image.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), expected[k]);
+    }
+
+    const Outcome video = render({scene, QStringLiteral("-o"), path("out.mp4"), QStringLiteral("--frames"),
+                                  QStringLiteral("10"), QStringLiteral("--fps"), QStringLiteral("50"),
+                                  QStringLiteral("--quiet")});
+    ASSERT_EQ(video.status, 0) << video.err;
+    EXPECT_EQ(probe(path("out.mp4"), QStringLiteral("stream=r_frame_rate,nb_read_frames")), "50/1,10");
+}
+
 }
