@@ -165,7 +165,7 @@ void CMainFrame::createMenus()
     command->setStatusTip(QStringLiteral("Edit the current logo: text, face, colours, size and outline (key E)"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnLogoEdit);
     command = addCommand(logo, QStringLiteral("spin control"), "ID_LOGO_SPIN");
-    command->setStatusTip(QStringLiteral("Set the current logo's spin speeds, angles and pivot (key S)"));
+    command->setStatusTip(QStringLiteral("Set the current logo's spin speeds and pivot (key S)"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnLogoSpin);
 
     QMenu* text = bar->addMenu(QStringLiteral("text file"));

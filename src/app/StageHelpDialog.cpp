@@ -14,7 +14,7 @@ namespace {
 using Rows = std::vector<std::pair<const char*, const char*>>;
 
 const Rows kKeys = {
-    {"S", "spin control: the current logo's spin speeds, angles and pivot"},
+    {"S", "spin control: the current logo's spin speeds and pivot"},
     {"E", "editLogo: the current logo's text, face, colours, size and outline"},
     {"Home", "Reset Camera: back to the starting view, with no pan, zoom or rotation"},
     {"Ctrl+N, Ctrl+O, Ctrl+S", "New, Open..., Save"},

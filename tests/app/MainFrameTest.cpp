@@ -413,7 +413,7 @@ TEST_F(MainFrame, MenuItemsPromptInTheStatusBar)
         {2, "ID_VIEW_RESET_CAMERA", "Put the camera back where it started: no pan, zoom or rotation"},
         {3, "ID_LOGO_CREATE", "Add a logo to the stage and edit it"},
         {3, "ID_LOGO_EDIT", "Edit the current logo: text, face, colours, size and outline (key E)"},
-        {3, "ID_LOGO_SPIN", "Set the current logo's spin speeds, angles and pivot (key S)"},
+        {3, "ID_LOGO_SPIN", "Set the current logo's spin speeds and pivot (key S)"},
         {4, "ID_TEXT_LOAD", "Load the lines of a text file and choose how they are shown"},
         {4, "ID_TEXT_EDIT", "Change how the lines are printed, placed and faded"},
         {5, "ID_BACKGROUND_LOAD_AVI", "Play a video file behind the stage, looping"},
@@ -454,7 +454,7 @@ TEST_F(MainFrame, HelpShowsTheKeysAndTheMouseDrags)
                });
     EXPECT_EQ(title, "Keys and Mouse");
     ASSERT_GE(keys.size(), 3u);
-    EXPECT_EQ(keys[0], "S: spin control: the current logo's spin speeds, angles and pivot");
+    EXPECT_EQ(keys[0], "S: spin control: the current logo's spin speeds and pivot");
     EXPECT_EQ(keys[1], "E: editLogo: the current logo's text, face, colours, size and outline");
     EXPECT_EQ(keys[2], "Home: Reset Camera: back to the starting view, with no pan, zoom or rotation");
     EXPECT_EQ(drags, (std::vector<std::string>{
