@@ -6,6 +6,7 @@
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
 #include "Logo.h"
+#include "NearestWord.h"
 #include "OutputPath.h"
 #include "Progress.h"
 #include "RenderStats.h"
@@ -14,7 +15,6 @@
 #include "Services.h"
 #include "TextBlock.h"
 
-#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -172,39 +172,13 @@ bool parsePair(const std::string& text, char separator, int& first, int& second)
         && parseNumber(text.substr(at + 1), second);
 }
 
-std::size_t editDistance(const std::string& a, const std::string& b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    std::iota(row.begin(), row.end(), 0);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string unknownOption(const std::string& argument)
 {
-    const char* nearest = nullptr;
-    std::size_t best = 0;
-    for (const char* name : kOptionNames) {
-        const std::size_t distance = editDistance(argument, name);
-        if (!nearest || distance < best) {
-            nearest = name;
-            best = distance;
-        }
-    }
-    // Beyond a few letters apart the nearest option is no longer a guess
-    // at what was meant.
-    constexpr std::size_t kCloseEnough = 3;
-    if (best <= kCloseEnough)
-        return "unknown option " + argument + "; did you mean " + nearest + "?";
-    return "unknown option " + argument;
+    const std::string nearest =
+        NearestWord(argument, std::vector<std::string>(std::begin(kOptionNames), std::end(kOptionNames)));
+    if (nearest.empty())
+        return "unknown option " + argument;
+    return "unknown option " + argument + "; did you mean " + nearest + "?";
 }
 
 // Fills options from the arguments after "render"; on a problem returns
