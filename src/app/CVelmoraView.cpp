@@ -68,16 +68,6 @@ StageCamera CVelmoraView::camera() const
     return camera;
 }
 
-void CVelmoraView::ResetCamera()
-{
-    const StageCamera start;
-    m_zoom = start.m_zoom;
-    m_panX = start.m_panX;
-    m_panY = start.m_panY;
-    m_rotX = start.m_rotX;
-    m_rotY = start.m_rotY;
-}
-
 void CVelmoraView::initializeGL()
 {
     if (!context() || !context()->isValid())

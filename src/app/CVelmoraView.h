@@ -33,8 +33,6 @@ public:
     static bool OpenGLAvailable();
 
     StageCamera camera() const;
-    // Puts the camera back where it starts: no pan, zoom or rotation.
-    void ResetCamera();
 
     // The frame timer: 40 ms, running once the context is ready.
     const QTimer& frameTimer() const { return m_timer; }

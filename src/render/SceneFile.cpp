@@ -6,6 +6,7 @@
 #include "Resource.h"
 #include "SceneRegistry.h"
 #include "Services.h"
+#include "SystemReason.h"
 #include "TextBlock.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -419,9 +421,16 @@ bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::stri
     if (path == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
+        // A folder opens for reading, yet holds no scene.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            error = path + ": " + SystemReason(EISDIR);
+            return false;
+        }
+        errno = 0;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            error = path + ": cannot open the scene file";
+            error = path + ": " + SystemReason(errno ? errno : EIO);
             return false;
         }
         std::ostringstream contents;

@@ -4,6 +4,7 @@
 #include "DefaultFace.h"
 #include "Logo.h"
 #include "SceneRegistry.h"
+#include "SystemReason.h"
 #include "TextBlock.h"
 
 #include <QJsonArray>
@@ -11,11 +12,9 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,15 +191,6 @@ std::string json(const QJsonObject& scene)
     return QJsonDocument(scene).toJson(QJsonDocument::Indented).toStdString();
 }
 
-// The system's words for an errno value, as the middle of a sentence.
-std::string systemReason(int error)
-{
-    std::string reason = std::strerror(error);
-    if (!reason.empty())
-        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    return reason;
-}
-
 bool failed(std::string& reason, int fd, const std::string& temp)
 {
     const int error = errno;
@@ -208,7 +198,7 @@ bool failed(std::string& reason, int fd, const std::string& temp)
         close(fd);
     if (!temp.empty())
         unlink(temp.c_str());
-    reason = systemReason(error ? error : EIO);
+    reason = SystemReason(error ? error : EIO);
     return false;
 }
 

@@ -547,6 +547,49 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     EXPECT_EQ(second.mainFrame()->action("ID_FILE_MRU_FILE1")->text().toStdString(), "&1 " + paths[4]);
 }
 
+// A recent scene that cannot be opened says why; one that has gone
+// leaves the list, one that is there but unreadable stays, to be mended.
+TEST_F(MainFrame, RecentScenesThatCannotOpenSayWhy)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    struct Case {
+        const char* file;
+        std::function<void(const QString&)> spoil;
+        std::string reason;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"gone.json", [](const QString& path) { QFile::remove(path); }, "no such file or directory", false},
+        {"folder.json",
+         [](const QString& path) {
+             QFile::remove(path);
+             QDir().mkdir(path);
+         },
+         "is a directory", true},
+        {"bad.json", [](const QString& path) { std::ofstream(path.toStdString()) << "not json"; },
+         "not valid JSON at byte 1: illegal value", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        std::ofstream(path.toStdString()) << "{}";
+        m_services->fileAnswers.push_back(path.toStdString());
+        trigger("ID_FILE_OPEN");
+        ASSERT_EQ(m_frame->action("ID_FILE_MRU_FILE1")->text(), QStringLiteral("&1 ") + path);
+        c.spoil(path);
+        m_services->messages.clear();
+        trigger("ID_FILE_MRU_FILE1");
+        ASSERT_EQ(m_services->messages.size(), 1u);
+        EXPECT_EQ(m_services->messages[0].text, "Cannot open " + path.toStdString() + ": " + c.reason + ".");
+        EXPECT_EQ(m_services->messages[0].caption, "velmora");
+        QAction* first = m_frame->action("ID_FILE_MRU_FILE1");
+        EXPECT_EQ(first && first->text() == QStringLiteral("&1 ") + path, c.stays);
+    }
+    stage::ResetScene();
+}
+
 TEST_F(MainFrame, SaveWritesTheSceneUnderTheChosenName)
 {
     stage::ResetScene();

@@ -200,7 +200,6 @@ TEST_F(StageView, ButtonReleasedOutsideTheWindowEndsTheDrag)
         QTest::mouseMove(window, {200, 100});
         EXPECT_EQ(values(m_view.camera()), values(dragged));
         EXPECT_EQ(grab().rgba, before.rgba);
-        m_view.ResetCamera();
     }
 }
 

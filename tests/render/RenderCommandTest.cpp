@@ -144,7 +144,7 @@ TEST_F(RenderCommand, MissingSceneFileIsABadScene)
 {
     const Outcome run = render({path("absent.json"), QStringLiteral("-o"), path("out.png")});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("absent.json: cannot open"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("absent.json: no such file or directory"), std::string::npos) << run.err;
 }
 
 TEST_F(RenderCommand, UnwritableOutputFailsWithNothingLeftBehind)
