@@ -9,8 +9,9 @@
 class FTGlyphSlot;
 
 // Turns the outline of one loaded glyph into closed polygons in pixels:
-// curves become straight pieces about precision pixels long, and each
-// exterior contour is followed by the holes it contains.
+// quadratic (TrueType) and cubic (CFF, Type 1) curves become straight
+// pieces about precision pixels long, and each exterior contour is followed
+// by the holes it contains.
 class FTGlyphVectorizer {
 public:
     FTGlyphVectorizer() = default;
@@ -38,11 +39,17 @@ public:
 
 private:
     void convertContour(GlyphContour& contour, int first, int last) const;
+    // Points on the curve and quadratic control points, in windows of three.
+    void walkWindows(GlyphContour& contour, int first, int last) const;
+    // Any contour with cubic control points, segment by segment.
+    void walkSegments(GlyphContour& contour, int first, int last) const;
     void orderContours();
 
     FTGlyphSlot* m_glyph = nullptr;
     // Points into the slot's glyph, which owns the arrays.
     FT_Outline m_outline{};
+    // Which way the outline's exterior contours run; holes run the other way.
+    bool m_outerCounterClockwise = false;
     // The fonts' own step; every caller sets it.
     double m_precision = 4.0;
     std::vector<std::unique_ptr<GlyphContour>> m_contours;

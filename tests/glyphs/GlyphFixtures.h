@@ -14,6 +14,12 @@ namespace fixtures {
 
 inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const std::string kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+// One design in three formats: GNU FreeSans grew from URW's Nimbus Sans.
+inline const std::string kFreeSans = "/usr/share/fonts/truetype/freefont/FreeSans.ttf";
+inline const std::string kNimbusSansCff = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+inline const std::string kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+// A CFF font whose outlines run clockwise, as TrueType's do.
+inline const std::string kStandardSymbols = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf";
 
 inline std::string font(const std::string& name)
 {

@@ -15,10 +15,11 @@
 namespace {
 
 // Capitals, lower case and digits, then glyphs with holes beside several
-// outer contours (%, o and O with diaeresis, a with ring, copyright, o with
-// stroke), where a hole given to the wrong outer contour gets filled.
+// outer contours (%, &, o and O with diaeresis, a with ring, copyright, o
+// and O with stroke), where a hole given to the wrong outer contour gets
+// filled.
 const std::string kText = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-                          "%\xF6\xD6\xE5\xA9\xF8";
+                          "%&\xF6\xD6\xE5\xA9\xF8\xD8";
 
 // The area the contours enclose under the even-odd rule, summed along
 // scanlines 1/16 pixel apart.
@@ -91,6 +92,11 @@ double coveredArea(const Coverage& coverage)
 struct FontCase {
     const char* name;
     const std::string& path;
+    // Of each glyph's area. A cubic spans a whole quarter of a small ring,
+    // where TrueType takes two quadratics, so at one precision it gets
+    // fewer points: the 10-pixel hole of a ring accent comes out as a
+    // diamond.
+    double areaTolerance = 0.01;
 };
 
 void PrintTo(const FontCase& font, std::ostream* out)
@@ -115,7 +121,7 @@ TEST_P(OutlineAccuracy, ContoursEncloseTheAreaFreeTypeFills)
         ASSERT_TRUE(vectorizer.vectorize());
         const double contours = evenOddArea(vectorizer);
         const double raster = coveredArea(render(face, code));
-        EXPECT_NEAR(contours, raster, raster * 0.01);
+        EXPECT_NEAR(contours, raster, raster * GetParam().areaTolerance);
         contourTotal += contours;
         rasterTotal += raster;
     }
@@ -192,7 +198,10 @@ TEST_P(OutlineAccuracy, TessellatedFillCoversThePixelsFreeTypeRenders)
 
 INSTANTIATE_TEST_SUITE_P(RealFonts, OutlineAccuracy,
                          testing::Values(FontCase{"DejaVuSans", fixtures::kDejaVuSans},
-                                         FontCase{"LiberationSans", fixtures::kLiberationSans}),
+                                         FontCase{"LiberationSans", fixtures::kLiberationSans},
+                                         FontCase{"FreeSansTrueType", fixtures::kFreeSans},
+                                         FontCase{"NimbusSansCff", fixtures::kNimbusSansCff, 0.02},
+                                         FontCase{"NimbusSansType1", fixtures::kNimbusSansType1, 0.02}),
                          [](const testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 }

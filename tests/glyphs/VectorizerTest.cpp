@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -48,8 +49,21 @@ bool hasPoint(const GlyphContour& c, double x, double y)
     return false;
 }
 
-// The arch: a single curve from (0, 0) over a control point at (20, 40) to
-// (40, 0), 40 pixels across, closed by the straight baseline.
+// The arches: one curve from (0, 0) to (40, 0), 40 pixels across, closed
+// by the straight baseline. In contours.ttf ('E') the curve is quadratic,
+// over a control point at (20, 40); in cubic.otf ('A') it is cubic, over
+// (0, 40) and (40, 40), and runs the other way. Both flatten by one rule.
+struct Arch {
+    const char* name;
+    const char* file;
+    char code;
+};
+
+void PrintTo(const Arch& arch, std::ostream* out)
+{
+    *out << arch.name;
+}
+
 struct PrecisionCase {
     double precision;
     int points;
@@ -60,25 +74,28 @@ void PrintTo(const PrecisionCase& c, std::ostream* out)
     *out << "precision " << c.precision << " gives " << c.points << " points";
 }
 
-class ArchPrecision : public testing::TestWithParam<PrecisionCase> {};
+class ArchPrecision : public testing::TestWithParam<std::tuple<Arch, PrecisionCase>> {};
 
 TEST_P(ArchPrecision, CurveStepsGrowWithExtentOverPrecision)
 {
+    const auto& [archCase, precisionCase] = GetParam();
     Vectorized arch;
-    ASSERT_TRUE(arch.make(font("contours.ttf"), 72, 'E', GetParam().precision));
+    ASSERT_TRUE(arch.make(font(archCase.file), 72, archCase.code, precisionCase.precision));
     ASSERT_EQ(arch.vectorizer.contourCount(), 1);
     // n steps give the start, n - 1 inner points and the end.
-    EXPECT_EQ(arch.vectorizer.contour(0)->count, GetParam().points);
+    EXPECT_EQ(arch.vectorizer.contour(0)->count, precisionCase.points);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectorizer, ArchPrecision,
-                         testing::Values(PrecisionCase{4.0, 11},   // 40 / 4 + 0.5 -> 10 steps
-                                         PrecisionCase{8.0, 6},    // 5.5 -> 5
-                                         PrecisionCase{26.0, 3},   // just under 40 / 1.5: 2 steps
-                                         PrecisionCase{30.0, 2},   // above 40 / 1.5: the chord alone
-                                         PrecisionCase{100.0, 2},  // no step at all: still the chord
-                                         PrecisionCase{0.0, 4001}, // floor 0.01 -> 4000 steps
-                                         PrecisionCase{-5.0, 4001}));
+                         testing::Combine(testing::Values(Arch{"quadratic", "contours.ttf", 'E'},
+                                                          Arch{"cubic", "cubic.otf", 'A'}),
+                                          testing::Values(PrecisionCase{4.0, 11},   // 40 / 4 + 0.5 -> 10 steps
+                                                          PrecisionCase{8.0, 6},    // 5.5 -> 5
+                                                          PrecisionCase{26.0, 3},   // just under 40 / 1.5: 2 steps
+                                                          PrecisionCase{30.0, 2},   // above 40 / 1.5: the chord
+                                                          PrecisionCase{100.0, 2},  // no step: still the chord
+                                                          PrecisionCase{0.0, 4001}, // floor 0.01 -> 4000 steps
+                                                          PrecisionCase{-5.0, 4001})));
 
 TEST(Vectorizer, CurvePointsLieOnTheQuadraticAndTheContourIsExterior)
 {
@@ -97,6 +114,59 @@ TEST(Vectorizer, CurvePointsLieOnTheQuadraticAndTheContourIsExterior)
     EXPECT_NEAR(c.area, -528.0, 1e-9);
     EXPECT_EQ(c.exterior, 1);
     expectBox(&c, {0, 0, 40, 20});
+}
+
+// A PostScript outline's outer contour runs counter-clockwise.
+TEST(Vectorizer, CurvePointsLieOnTheCubicAndTheContourIsExterior)
+{
+    Vectorized arch;
+    ASSERT_TRUE(arch.make(font("cubic.otf"), 72, 'A'));
+    const GlyphContour& c = *arch.vectorizer.contour(0);
+    ASSERT_EQ(c.count, 11);
+    double area = 0;
+    for (int j = 0; j <= 10; ++j) {
+        const double t = j / 10.0;
+        const double u = 1 - t;
+        EXPECT_NEAR(c.points[j].x, 40 * (u * u * u + 3 * t * u * u), 1e-9) << j;
+        EXPECT_NEAR(c.points[j].y, 120 * t * u, 1e-9) << j;
+        const GlyphPoint& next = c.points[(j + 1) % 11];
+        area += c.points[j].x * next.y - next.x * c.points[j].y;
+    }
+    EXPECT_NEAR(c.area, area / 2, 1e-9);
+    EXPECT_GT(c.area, 0.0);
+    EXPECT_EQ(c.exterior, 1);
+    expectBox(&c, {0, 0, 40, 30});
+}
+
+TEST(Vectorizer, PostScriptHolesRunClockwise)
+{
+    Vectorized ring;
+    ASSERT_TRUE(ring.make(font("cubic.otf"), 72, 'B'));
+    ASSERT_EQ(ring.vectorizer.contourCount(), 2);
+    expectBox(ring.vectorizer.contour(0), {0, 0, 96, 96});
+    EXPECT_EQ(ring.vectorizer.contour(0)->exterior, 1);
+    EXPECT_NEAR(ring.vectorizer.contour(0)->area, 96.0 * 96.0, 1e-9);
+    expectBox(ring.vectorizer.contour(1), {24, 24, 72, 72});
+    EXPECT_EQ(ring.vectorizer.contour(1)->exterior, 0);
+    EXPECT_NEAR(ring.vectorizer.contour(1)->area, -48.0 * 48.0, 1e-9);
+}
+
+// Four cubics that end where the contour began: a round circle, not a
+// rounded square, closing onto its first point without repeating it.
+TEST(Vectorizer, CubicCircleStaysRoundAndClosesOnItsStart)
+{
+    Vectorized disc;
+    ASSERT_TRUE(disc.make(font("cubic.otf"), 72, 'C'));
+    ASSERT_EQ(disc.vectorizer.contourCount(), 1);
+    const GlyphContour& c = *disc.vectorizer.contour(0);
+    ASSERT_EQ(c.count, 4 * 10);
+    EXPECT_EQ(c.points[0].x, 88.0);
+    EXPECT_EQ(c.points[0].y, 48.0);
+    // Off by the control points' rounding to whole font units; read as
+    // quadratics, the same points would be off by pixels.
+    for (int j = 0; j < c.count; ++j)
+        EXPECT_NEAR(std::hypot(c.points[j].x - 48, c.points[j].y - 48), 40.0, 0.06) << j;
+    EXPECT_EQ(c.exterior, 1);
 }
 
 TEST(Vectorizer, ShortContoursAreDroppedAndTwoPointsKept)
@@ -179,6 +249,8 @@ TEST(Vectorizer, GlyphWithoutContoursStillAdvances)
     EXPECT_EQ(space.vectorizer.advance(), 40.0);
 }
 
+// One design as TrueType, CFF and Type 1, and other faces: outer contours
+// and holes, whichever way round the font runs them.
 TEST(Vectorizer, RealGlyphsGetOuterContoursAndHoles)
 {
     struct Case {
@@ -186,20 +258,43 @@ TEST(Vectorizer, RealGlyphsGetOuterContoursAndHoles)
         std::vector<int> exterior;
     };
     const Case cases[] = {{'O', {1, 0}}, {'i', {1, 1}}, {'B', {1, 0, 0}}, {'8', {1, 0, 0}}, {'l', {1}}};
-    for (const std::string& path : {fixtures::kDejaVuSans, fixtures::kLiberationSans}) {
+    const struct {
+        std::string path;
+        bool outerClockwise;
+    } fonts[] = {
+        {fixtures::kDejaVuSans, true},
+        {fixtures::kLiberationSans, true},
+        {fixtures::kFreeSans, true},
+        {fixtures::kNimbusSansCff, false},
+        {fixtures::kNimbusSansType1, false},
+    };
+    for (const auto& f : fonts) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(path + " '" + c.code + "'");
+            SCOPED_TRACE(f.path + " '" + c.code + "'");
             Vectorized glyph;
-            ASSERT_TRUE(glyph.make(path, 90, c.code));
+            ASSERT_TRUE(glyph.make(f.path, 90, c.code));
             ASSERT_EQ(glyph.vectorizer.contourCount(), static_cast<int>(c.exterior.size()));
             for (int i = 0; i < glyph.vectorizer.contourCount(); ++i) {
                 const GlyphContour* contour = glyph.vectorizer.contour(i);
                 EXPECT_EQ(contour->exterior, c.exterior[static_cast<std::size_t>(i)]) << i;
-                EXPECT_EQ(contour->exterior == 1, contour->area < 0) << i;
+                EXPECT_EQ(contour->exterior == 1, (contour->area < 0) == f.outerClockwise) << i;
             }
             EXPECT_GT(glyph.vectorizer.advance(), 0.0);
             EXPECT_EQ(glyph.vectorizer.advance(), glyph.vectorizer.glyph()->advance() / 64.0);
         }
+    }
+}
+
+// A CFF font whose outlines run the TrueType way round, as FreeType finds
+// them: its outer contours are still the exterior ones.
+TEST(Vectorizer, PostScriptFontDrawnClockwiseKeepsItsOuterContours)
+{
+    Vectorized exclam;
+    ASSERT_TRUE(exclam.make(fixtures::kStandardSymbols, 90, '!'));
+    ASSERT_EQ(exclam.vectorizer.contourCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(exclam.vectorizer.contour(i)->area, 0.0) << i;
+        EXPECT_EQ(exclam.vectorizer.contour(i)->exterior, 1) << i;
     }
 }
 

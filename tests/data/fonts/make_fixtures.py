@@ -228,6 +228,138 @@ def advances():
     save(build(glyphs, codes, {"hundred": 100, "overlapping": 50, "one": 1, "dot": 4, "space": 10}), "advances.ttf")
 
 
+def cubic():
+    """A CFF font whose outlines run the PostScript way: outer contours
+    counter-clockwise, holes clockwise, with cubic curves."""
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+
+    def charstring(draw, advance=96):
+        pen = T2CharStringPen(advance, None)
+        draw(pen)
+        return pen.getCharString()
+
+    def square(pen, x0, y0, x1, y1, counter_clockwise=True):
+        points = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+        if not counter_clockwise:
+            points = [points[0]] + points[:0:-1]
+        pen.moveTo(points[0])
+        for point in points[1:]:
+            pen.lineTo(point)
+        pen.closePath()
+
+    def arch(pen):
+        # 'A': one cubic from (0, 0) over (0, 40) and (40, 40) to (40, 0),
+        # 40 pixels across, closed by the straight baseline.
+        pen.moveTo((40, 0))
+        pen.curveTo((40, 40), (0, 40), (0, 0))
+        pen.closePath()
+
+    def ring(pen):
+        # 'B': a square with a square hole.
+        square(pen, 0, 0, 96, 96)
+        square(pen, 24, 24, 72, 72, counter_clockwise=False)
+
+    def disc(pen):
+        # 'C': a circle of radius 40 about (48, 48) in four cubics that end
+        # where the contour began.
+        k = 40 * 0.5522847498
+        pen.moveTo((88, 48))
+        pen.curveTo((88, 48 + k), (48 + k, 88), (48, 88))
+        pen.curveTo((48 - k, 88), (8, 48 + k), (8, 48))
+        pen.curveTo((8, 48 - k), (48 - k, 8), (48, 8))
+        pen.curveTo((48 + k, 8), (88, 48 - k), (88, 48))
+        pen.closePath()
+
+    order = [".notdef", "arch", "ring", "disc"]
+    fb = FontBuilder(UNITS_PER_EM, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({ord("A"): "arch", ord("B"): "ring", ord("C"): "disc"})
+    strings = {
+        ".notdef": charstring(lambda pen: square(pen, 8, 0, 72, 80)),
+        "arch": charstring(arch),
+        "ring": charstring(ring),
+        "disc": charstring(disc),
+    }
+    fb.setupCFF("VelmoraCubic", {"FullName": "Velmora Cubic"}, strings, {})
+    boxes = {".notdef": 8, "arch": 0, "ring": 0, "disc": 8}
+    fb.setupHorizontalMetrics({name: (96, boxes[name]) for name in order})
+    fb.setupHorizontalHeader(ascent=80, descent=-16)
+    fb.setupNameTable({"familyName": "Velmora Cubic", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=80, sTypoDescender=-16, usWinAscent=80, usWinDescent=16)
+    fb.setupPost()
+    save(fb.font, "cubic.otf")
+
+
+def named(font, family, style, typographic=None):
+    """Sets the family and style names; typographic = (family, style) adds
+    the preferred names that fontconfig lists first."""
+    font["name"].names = []
+    font["name"].setName(family, 1, 3, 1, 0x409)
+    font["name"].setName(style, 2, 3, 1, 0x409)
+    font["name"].setName(f"{family} {style}", 4, 3, 1, 0x409)
+    font["name"].setName(f"{family}-{style}".replace(" ", ""), 6, 3, 1, 0x409)
+    if typographic:
+        font["name"].setName(typographic[0], 16, 3, 1, 0x409)
+        font["name"].setName(typographic[1], 17, 3, 1, 0x409)
+
+
+def collection():
+    """Two faces in one file: 'A' is a wide box in the first and a narrow
+    one in the second. The second has a legacy family name of its own
+    ("Velmora Pair Black", style Regular) beside its preferred one
+    ("Velmora Pair", style Heavy)."""
+    from fontTools.ttLib import TTCollection
+    first = build({"wide": glyph(box(0, 0, 96, 48))}, {ord("A"): "wide"})
+    named(first, "Velmora Pair", "Regular")
+    second = build({"narrow": glyph(box(0, 0, 24, 96))}, {ord("A"): "narrow"})
+    named(second, "Velmora Pair Black", "Regular", typographic=("Velmora Pair", "Heavy"))
+    second["OS/2"].usWeightClass = 900
+    pair = TTCollection()
+    pair.fonts = [first, second]
+    pair.save(os.path.join(HERE, "pair.ttc"))
+
+
+def variable():
+    """A variable font with a weight axis from 100 to 900 and the named
+    styles Thin, Regular and Black: 'A' is a box whose width follows the
+    weight, 24 pixels at Thin and 96 at Black."""
+    from fontTools.designspaceLib import AxisDescriptor
+    from fontTools.ttLib.tables._g_l_y_f import GlyphCoordinates as Coordinates
+    from fontTools.ttLib.tables.TupleVariation import TupleVariation
+
+    font = build({"bar": glyph(box(0, 0, 48, 96))}, {ord("A"): "bar"})
+    named(font, "Velmora Var", "Regular")
+    fb = FontBuilder(font=font)
+    axis = AxisDescriptor()
+    axis.tag, axis.name, axis.minimum, axis.default, axis.maximum = "wght", "Weight", 100, 400, 900
+    fb.setupFvar([axis], [
+        {"stylename": "Thin", "location": {"wght": 100}},
+        {"stylename": "Regular", "location": {"wght": 400}},
+        {"stylename": "Black", "location": {"wght": 900}},
+    ])
+    # The box's right side moves 24 pixels left at Thin and 48 right at
+    # Black; the four phantom points stay.
+    def moves(dx):
+        return [(0, 0), (0, 0), (dx, 0), (dx, 0), (0, 0), (0, 0), (0, 0), (0, 0)]
+    fb.setupGvar({"bar": [TupleVariation({"wght": (-1.0, -1.0, 0)}, moves(-24)),
+                          TupleVariation({"wght": (0, 1.0, 1.0)}, moves(48))],
+                  ".notdef": []})
+    save(fb.font, "variable.ttf")
+
+
+def bitmap():
+    """A bitmap-only font: one 8 by 8 strike in BDF, no outlines at all."""
+    rows = ["FF", "81", "81", "81", "81", "81", "81", "FF"]
+    lines = [
+        "STARTFONT 2.1", "FONT -velmora-bitmap-medium-r-normal--8-80-75-75-c-80-iso10646-1",
+        "SIZE 8 75 75", "FONTBOUNDINGBOX 8 8 0 0", "STARTPROPERTIES 2", "FONT_ASCENT 8", "FONT_DESCENT 0",
+        "ENDPROPERTIES", "CHARS 1", "STARTCHAR A", "ENCODING 65", "SWIDTH 1000 0", "DWIDTH 8 0",
+        "BBX 8 8 0 0", "BITMAP", *rows, "ENDCHAR", "ENDFONT",
+    ]
+    with open(os.path.join(HERE, "bitmap.bdf"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 if __name__ == "__main__":
     cmap_order()
     symbol_only()
@@ -235,3 +367,7 @@ if __name__ == "__main__":
     contours()
     missing_glyph()
     advances()
+    cubic()
+    collection()
+    variable()
+    bitmap()
