@@ -2,6 +2,43 @@
 
 #include "FTSession.h"
 
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The face number at the end of "file#number", or -1.
+FT_Long FaceNumber(std::string_view path, std::size_t hash)
+{
+    const std::string_view digits = path.substr(hash + 1);
+    long number = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || digits.front() == '-' || error != std::errc() || end != digits.data() + digits.size()
+        || number > 0x7FFFFFFF)
+        return -1;
+    return number;
+}
+
+}
+
+const char* FaceFailureText(FaceFailure failure)
+{
+    switch (failure) {
+    case FaceFailure::NotAFont:
+        return "not a font file that can be read";
+    case FaceFailure::NoSuchFace:
+        return "the file has no face of that number";
+    case FaceFailure::NoOutlines:
+        return "a bitmap font, without the outlines that logos and text are drawn from";
+    case FaceFailure::None:
+    case FaceFailure::Unreadable:
+        break;
+    }
+    return "";
+}
+
 FTFaceFile::FTFaceFile(FTSession* session) : m_engineObject(session ? session : defaultSession()) {}
 
 FTFaceFile::~FTFaceFile()
@@ -12,12 +49,45 @@ FTFaceFile::~FTFaceFile()
 bool FTFaceFile::open(const char* path)
 {
     close();
+    m_failure = FaceFailure::Unreadable;
     if (!path || !m_engineObject || !m_engineObject->engine())
         return false;
-    FT_Face face = nullptr;
-    if (FT_New_Face(m_engineObject->engine(), path, 0, &face) != 0)
+    if (openFace(path, 0))
+        return true;
+    // A file of that very name comes first, so that every path that opened
+    // before face numbers were written still opens the same.
+    const std::string_view whole(path);
+    const std::size_t hash = whole.rfind('#');
+    if (m_failure != FaceFailure::Unreadable || hash == std::string_view::npos)
         return false;
-    m_faceHandle.reset(face);
+    const FT_Long number = FaceNumber(whole, hash);
+    return number >= 0 && openFace(std::string(whole.substr(0, hash)).c_str(), number);
+}
+
+bool FTFaceFile::openFace(const char* file, FT_Long index)
+{
+    FT_Face face = nullptr;
+    const FT_Error error = FT_New_Face(m_engineObject->engine(), file, index, &face);
+    if (error != 0) {
+        // A folder (the font folder of an empty font file name) is no file.
+        std::error_code ignored;
+        if (error == FT_Err_Cannot_Open_Resource || std::filesystem::is_directory(file, ignored))
+            m_failure = FaceFailure::Unreadable;
+        else if (error == FT_Err_Invalid_Argument && index != 0)
+            m_failure = FaceFailure::NoSuchFace;
+        else
+            m_failure = FaceFailure::NotAFont;
+        return false;
+    }
+    FTFacePtr owned(face);
+    // Logos scale outlines to 90 points and fill them; a bitmap strike
+    // offers neither.
+    if (!FT_IS_SCALABLE(face)) {
+        m_failure = FaceFailure::NoOutlines;
+        return false;
+    }
+    m_faceHandle = std::move(owned);
+    m_failure = FaceFailure::None;
     return chooseCharMap();
 }
 

@@ -7,6 +7,19 @@
 
 class FTSession;
 
+// Why a face file did not open.
+enum class FaceFailure {
+    None,
+    Unreadable,  // no such file, or it cannot be read
+    NotAFont,    // FreeType reads no font in it
+    NoSuchFace,  // the file has no face of the number asked for
+    NoOutlines,  // a bitmap font: nothing to outline, fill or scale
+};
+
+// The failure in a few words for the user; empty for None and Unreadable,
+// where the path alone says it.
+const char* FaceFailureText(FaceFailure failure);
+
 // A font file opened as a FreeType face, with the glyph index of each of
 // the 256 single-byte character codes. Sized faces and glyphs made from it
 // refer to its face: destroy them before closing, reopening or destroying
@@ -20,7 +33,11 @@ public:
     FTFaceFile(const FTFaceFile&) = delete;
     FTFaceFile& operator=(const FTFaceFile&) = delete;
 
-    // Closes any open face first. On failure the face file stays closed and
+    // Closes any open face first. A path that names no file but ends in "#"
+    // and a face number opens that face of the file before it: a face of a
+    // collection, or a variable font's named style (the number plus the
+    // style's number times 65536), as fontconfig numbers them. Only faces
+    // with scalable outlines open. On failure the face file stays closed and
     // every code maps to glyph 0.
     bool open(const char* path);
     void close();
@@ -28,11 +45,15 @@ public:
     std::uint32_t glyphIndex(int code) const;
     // Null while no file is open.
     FT_Face handle() const { return m_faceHandle.get(); }
+    // Why the last open failed; None after a successful one.
+    FaceFailure failure() const { return m_failure; }
 
 private:
+    bool openFace(const char* file, FT_Long index);
     bool chooseCharMap();
 
     FTSession* m_engineObject;
     FTFacePtr m_faceHandle;
     std::array<std::uint32_t, 256> m_codeToGlyph{};
+    FaceFailure m_failure = FaceFailure::None;
 };

@@ -52,7 +52,7 @@ void Logo::draw()
     if (face.open(fontPath.c_str()))
         LogoFontReport().opened(fontPath);
     else
-        LogoFontReport().failed(fontPath);
+        LogoFontReport().failed(fontPath, FaceFailureText(face.failure()));
     const std::string textCopy = text;
 
     shape.setFace(&face);

@@ -8,12 +8,12 @@ void FontOpenReport::opened(const std::string& path)
         m_lastFailed.clear();
 }
 
-void FontOpenReport::failed(const std::string& path)
+void FontOpenReport::failed(const std::string& path, const std::string& why)
 {
     if (path == m_lastFailed)
         return;
     m_lastFailed = path;
-    m_pending = path;
+    m_pending = why.empty() ? path : path + ": " + why;
 }
 
 void FontOpenReport::post()
@@ -23,7 +23,7 @@ void FontOpenReport::post()
     const std::string text = *m_pending;
     m_pending.reset();
     m_showing = true;
-    // The whole text is the path, with the host's default caption.
+    // The path leads the text, with the host's default caption.
     CurrentServices().messageBox(text, "");
     m_showing = false;
 }

@@ -3,14 +3,16 @@
 #include <optional>
 #include <string>
 
-// Tells the user about a font file that cannot be opened: once for each
+// Tells the user about a font file that cannot be opened: its path, and
+// why when the file is there but is no font that can be used. Once for each
 // path that fails, again only after that path has opened or another has
 // failed. Frames note what happened; the host shows the message after the
 // frame, never from inside the drawing, one message at a time.
 class FontOpenReport {
 public:
     void opened(const std::string& path);
-    void failed(const std::string& path);
+    // why is empty where the path alone says it (no such file).
+    void failed(const std::string& path, const std::string& why = {});
 
     // Shows the waiting message, if any, through the host's services.
     // Returns once it is dismissed; frames may go on meanwhile.

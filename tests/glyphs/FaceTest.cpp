@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +131,87 @@ TEST(FTFaceFile, ReopeningReplacesTheTableAndAFailedOpenLeavesItEmpty)
     EXPECT_EQ(faceFile.handle(), nullptr);
     expectAllCodesUnmapped(faceFile);
     EXPECT_FALSE(faceFile.open(nullptr));
+}
+
+// The width of the box that 'A' is in the face-number fixtures, at 72
+// points: one font unit a pixel.
+double WidthOfA(const std::string& path)
+{
+    fixtures::LoadedFace face;
+    if (!face.load(path, 72) || !face.table->glyph('A'))
+        return -1;
+    return face.table->glyph('A')->metrics().xMax / 64.0 - face.table->glyph('A')->metrics().xMin / 64.0;
+}
+
+// A "#" and a face number after a file's path pick a face of a collection
+// or a named style of a variable font; the number travels in the path.
+TEST(FTFaceFile, FaceNumberAfterThePathPicksTheFace)
+{
+    const struct {
+        std::string path;
+        double width;
+        FaceFailure failure;
+    } cases[] = {
+        {font("pair.ttc"), 96, FaceFailure::None},
+        {font("pair.ttc#0"), 96, FaceFailure::None},
+        {font("pair.ttc#1"), 24, FaceFailure::None},
+        {font("pair.ttc#2"), -1, FaceFailure::NoSuchFace},
+        {font("variable.ttf"), 48, FaceFailure::None},
+        {font("variable.ttf#65536"), 24, FaceFailure::None},
+        {font("variable.ttf#131072"), 48, FaceFailure::None},
+        {font("variable.ttf#196608"), 96, FaceFailure::None},
+        {font("variable.ttf#262144"), -1, FaceFailure::NoSuchFace},
+        {font("contours.ttf#1"), -1, FaceFailure::NoSuchFace},
+        {font("pair.ttc#"), -1, FaceFailure::Unreadable},
+        {font("pair.ttc#-1"), -1, FaceFailure::Unreadable},
+        {font("pair.ttc#1x"), -1, FaceFailure::Unreadable},
+        {font("pair.ttc#99999999999"), -1, FaceFailure::Unreadable},
+        {font("gone.ttc#1"), -1, FaceFailure::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(WidthOfA(c.path), c.width);
+        FTFaceFile faceFile;
+        EXPECT_EQ(faceFile.open(c.path.c_str()), c.failure == FaceFailure::None);
+        EXPECT_EQ(faceFile.failure(), c.failure);
+    }
+}
+
+TEST(FTFaceFile, FileWhoseNameEndsInANumberOpensAsItself)
+{
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("velmora-" + std::to_string(::getpid()) + "-pair.ttc#1");
+    std::filesystem::copy_file(font("pair.ttc"), copy, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(WidthOfA(copy.string()), 96) << "face 0 of the file of that name";
+    std::filesystem::remove(copy);
+}
+
+// Only faces with outlines open; what went wrong is told in words.
+TEST(FTFaceFile, FontsThatCannotBeUsedSayWhy)
+{
+    const struct {
+        std::string path;
+        FaceFailure failure;
+        const char* says;
+    } cases[] = {
+        {font("bitmap.bdf"), FaceFailure::NoOutlines, "a bitmap font, without the outlines that logos and text are "
+                                                      "drawn from"},
+        {font("make_fixtures.py"), FaceFailure::NotAFont, "not a font file that can be read"},
+        {font("no-such-font.ttf"), FaceFailure::Unreadable, ""},
+        {font(""), FaceFailure::Unreadable, ""},
+        {font("pair.ttc#5"), FaceFailure::NoSuchFace, "the file has no face of that number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FTFaceFile faceFile;
+        ASSERT_TRUE(faceFile.open(fixtures::kDejaVuSans.c_str()));
+        EXPECT_EQ(faceFile.failure(), FaceFailure::None);
+        EXPECT_FALSE(faceFile.open(c.path.c_str()));
+        EXPECT_EQ(faceFile.handle(), nullptr);
+        expectAllCodesUnmapped(faceFile);
+        EXPECT_EQ(faceFile.failure(), c.failure);
+        EXPECT_STREQ(FaceFailureText(c.failure), c.says);
+    }
 }
 
 TEST(FTSizedFace, NeedsAnOpenFace)

@@ -365,4 +365,31 @@ TEST_F(LogoFrame, MissingFontIsReportedOnceWithItsPath)
     EXPECT_EQ(m_services.messages.size(), 5u);
 }
 
+// A font file that is there but cannot be used is told with the reason;
+// the stage stays empty as for a missing file.
+TEST_F(LogoFrame, BitmapFontIsReportedWithWhy)
+{
+    addLogo("LOGO", kFonts + "bitmap.bdf");
+    const Image image = frame();
+    ASSERT_EQ(m_services.messages.size(), 1u);
+    EXPECT_EQ(m_services.messages[0].text,
+              kFonts + "bitmap.bdf: a bitmap font, without the outlines that logos and text are drawn from");
+    EXPECT_EQ(image.countBrighterThan(0), 0);
+}
+
+// A face number after the path picks the face of a collection: 'A' is a
+// box 96 units wide in the first face and 24 in the second, 1.25 pixels a
+// unit at 90 points.
+TEST_F(LogoFrame, FaceOfACollectionIsDrawnFromItsNumber)
+{
+    Logo& logo = addLogo("A", kFonts + "pair.ttc");
+    frame();
+    EXPECT_NEAR(pointStats().box.width(), 120, 1e-3);
+    logo.fontFile = kFonts + "pair.ttc#1";
+    const Image image = frame();
+    EXPECT_NEAR(pointStats().box.width(), 30, 1e-3);
+    EXPECT_GT(image.countBrighterThan(0), 0);
+    EXPECT_TRUE(m_services.messages.empty());
+}
+
 }
