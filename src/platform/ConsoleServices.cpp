@@ -30,5 +30,5 @@ SaveAnswer ConsoleServices::askToSave(const std::string&, const std::string&)
 
 std::vector<std::string> ConsoleServices::fontFamilies()
 {
-    return TrueTypeFontFamilies();
+    return OutlineFontFamilies();
 }

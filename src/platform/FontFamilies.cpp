@@ -4,21 +4,21 @@
 
 #include <set>
 
-std::vector<std::string> TrueTypeFontFamilies()
+std::vector<std::string> OutlineFontFamilies()
 {
     if (!FcInit())
         return {};
     FcPatternPtr pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
     FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, nullptr));
     FcFontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
     std::set<std::string> families;
     if (fonts) {
         for (int i = 0; i < fonts->nfont; ++i) {
+            // A font may have several family names ("DejaVu Sans" and "DejaVu
+            // Sans Light", or localised ones); each finds it.
             FcChar8* family = nullptr;
-            // A font may list several family names (localised ones after the
-            // first); the first is the one it is known by.
-            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
                 families.insert(reinterpret_cast<const char*>(family));
         }
     }

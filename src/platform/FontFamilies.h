@@ -3,6 +3,6 @@
 #include <string>
 #include <vector>
 
-// Families of the installed fonts whose format is TrueType, each once,
-// in byte order of their names.
-std::vector<std::string> TrueTypeFontFamilies();
+// Every family name of the installed outline fonts (TrueType, CFF, Type 1),
+// each once, in byte order.
+std::vector<std::string> OutlineFontFamilies();

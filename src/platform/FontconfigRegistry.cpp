@@ -3,7 +3,7 @@
 #include "FontconfigHandles.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -44,6 +44,22 @@ std::string String(FcPattern* pattern, const char* object)
     return reinterpret_cast<const char*>(value);
 }
 
+std::vector<std::string> Strings(FcPattern* pattern, const char* object)
+{
+    std::vector<std::string> values;
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i)
+        values.emplace_back(reinterpret_cast<const char*>(value));
+    return values;
+}
+
+// The format as the installed-fonts list names it: OpenType for CFF
+// outlines, as their files are known.
+std::string FormatName(const std::string& format)
+{
+    return format == "CFF" ? "OpenType" : format;
+}
+
 int Integer(FcPattern* pattern, const char* object)
 {
     int value = 0;
@@ -58,45 +74,67 @@ std::unique_ptr<FontRegistryKey> FontconfigRegistry::openKey(RegistryRoot, const
     // the NT key does not exist: the version query reports no NT system.
     if (!EqualsIgnoringAsciiCase(path, kFontsKey))
         return nullptr;
-    return std::make_unique<ValueListKey>(FontsKeyValues(InstalledTrueTypeFaces()));
+    return std::make_unique<ValueListKey>(FontsKeyValues(InstalledOutlineFaces()));
+}
+
+std::string FontFileWithFace(const std::string& file, int index)
+{
+    return index == 0 ? file : file + "#" + std::to_string(index);
 }
 
 std::vector<FontRegistryValue> FontsKeyValues(std::vector<InstalledFace> faces)
 {
-    std::vector<FontRegistryValue> values;
-    for (const InstalledFace& face : faces) {
-        if (face.index != 0 || face.variable || face.family.empty() || face.file.empty())
-            continue;
+    struct Named {
         FontRegistryValue value;
-        value.name = face.family;
-        if (!IsRegular(face) && !face.style.empty())
-            value.name += " " + face.style;
-        value.name += " (TrueType)";
-        value.data = face.file;
-        if (value.name.size() <= kRegistryStringMaxLength && value.data.size() <= kRegistryStringMaxLength)
-            values.push_back(std::move(value));
-    }
-    std::sort(values.begin(), values.end(), [](const FontRegistryValue& a, const FontRegistryValue& b) {
-        return std::tie(a.name, a.data) < std::tie(b.name, b.data);
-    });
-    std::set<std::string> files;
-    std::vector<FontRegistryValue> unique;
-    for (FontRegistryValue& value : values) {
-        if ((!unique.empty() && unique.back().name == value.name) || !files.insert(value.data).second)
+        std::size_t face;
+    };
+    std::vector<Named> named;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const InstalledFace& face = faces[f];
+        if (face.variable || face.file.empty())
             continue;
-        unique.push_back(std::move(value));
+        const std::string data = FontFileWithFace(face.file, face.index);
+        for (std::size_t i = 0; i < face.families.size(); ++i) {
+            if (face.families[i].empty())
+                continue;
+            // Where fontconfig gives fewer styles than family names, the
+            // first style is the one it is known by.
+            const std::string style = i < face.styles.size() ? face.styles[i]
+                                      : face.styles.empty() ? std::string()
+                                                            : face.styles[0];
+            FontRegistryValue value;
+            value.name = face.families[i];
+            if (!IsRegular(face) && !style.empty() && style != "Regular")
+                value.name += " " + style;
+            value.name += " (" + FormatName(face.format) + ")";
+            value.data = data;
+            if (value.name.size() <= kRegistryStringMaxLength && value.data.size() <= kRegistryStringMaxLength)
+                named.push_back({std::move(value), f});
+        }
+    }
+    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+        return std::tie(a.value.name, a.value.data, a.face) < std::tie(b.value.name, b.value.data, b.face);
+    });
+    // Each face's data goes to the listing that names it first.
+    std::map<std::string, std::size_t> owner;
+    std::vector<FontRegistryValue> unique;
+    for (Named& n : named) {
+        const auto [it, added] = owner.emplace(n.value.data, n.face);
+        if ((!unique.empty() && unique.back().name == n.value.name) || (!added && it->second != n.face))
+            continue;
+        unique.push_back(std::move(n.value));
     }
     return unique;
 }
 
-std::vector<InstalledFace> InstalledTrueTypeFaces()
+std::vector<InstalledFace> InstalledOutlineFaces()
 {
     if (!FcInit())
         return {};
     FcPatternPtr pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
     FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_INDEX,
-                                            FC_VARIABLE, nullptr));
+                                            FC_VARIABLE, FC_FONTFORMAT, nullptr));
     FcFontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
     std::vector<InstalledFace> faces;
     if (!fonts)
@@ -104,8 +142,8 @@ std::vector<InstalledFace> InstalledTrueTypeFaces()
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
         InstalledFace face;
-        face.family = String(font, FC_FAMILY);
-        face.style = String(font, FC_STYLE);
+        face.families = Strings(font, FC_FAMILY);
+        face.styles = Strings(font, FC_STYLE);
         face.weight = Integer(font, FC_WEIGHT);
         face.slant = Integer(font, FC_SLANT);
         face.width = Integer(font, FC_WIDTH);
@@ -113,6 +151,7 @@ std::vector<InstalledFace> InstalledTrueTypeFaces()
         face.index = Integer(font, FC_INDEX);
         FcBool variable = FcFalse;
         face.variable = FcPatternGetBool(font, FC_VARIABLE, 0, &variable) == FcResultMatch && variable;
+        face.format = String(font, FC_FONTFORMAT);
         faces.push_back(std::move(face));
     }
     return faces;

@@ -61,5 +61,5 @@ SaveAnswer QtServices::askToSave(const std::string& text, const std::string& cap
 
 std::vector<std::string> QtServices::fontFamilies()
 {
-    return TrueTypeFontFamilies();
+    return OutlineFontFamilies();
 }

@@ -240,7 +240,7 @@ bool lookUpFace(Reader& reader, const std::string& where, const std::string& fac
     if (face.empty())
         return reader.fail(join(where, "face"), "must not be empty");
     if (!GetFontFile(face.c_str(), displayName, fontFile))
-        return reader.fail(join(where, "face"), "no installed TrueType face is called \"" + face + "\"");
+        return reader.fail(join(where, "face"), "no installed font face is called \"" + face + "\"");
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TestRegistry.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -210,7 +211,38 @@ INSTANTIATE_TEST_SUITE_P(
                       RealFontCase{"DejaVu Sans Mono", "DejaVu Sans Mono (TrueType)", "DejaVuSansMono.ttf"},
                       RealFontCase{"Liberation Sans", "Liberation Sans (TrueType)", "LiberationSans-Regular.ttf"},
                       RealFontCase{"Liberation Serif Italic", "Liberation Serif Italic (TrueType)",
-                                   "LiberationSerif-Italic.ttf"}));
+                                   "LiberationSerif-Italic.ttf"},
+                      RealFontCase{"Nimbus Sans", "Nimbus Sans (OpenType)", "NimbusSans-Regular.otf"},
+                      RealFontCase{"urw bookman light italic", "URW Bookman Light Italic (OpenType)",
+                                   "URWBookman-LightItalic.otf"}));
+
+// The fixtures join this process's fonts: faces of a collection and named
+// styles of a variable font are found by name, with their face numbers.
+TEST(RealFonts, CollectionFacesAndNamedStylesAreFoundByName)
+{
+    const std::string fonts = std::string(VELMORA_TEST_DATA) + "/fonts/";
+    for (const char* name : {"pair.ttc", "variable.ttf"})
+        ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>((fonts + name).c_str())));
+    const struct {
+        const char* face;
+        const char* displayName;
+        std::string fontFile;
+    } cases[] = {
+        {"Velmora Pair", "Velmora Pair (TrueType)", fonts + "pair.ttc"},
+        {"Velmora Pair Black", "Velmora Pair Black (TrueType)", fonts + "pair.ttc#1"},
+        {"Velmora Pair Heavy", "Velmora Pair Heavy (TrueType)", fonts + "pair.ttc#1"},
+        {"Velmora Var", "Velmora Var (TrueType)", fonts + "variable.ttf"},
+        {"Velmora Var Thin", "Velmora Var Thin (TrueType)", fonts + "variable.ttf#65536"},
+        {"velmora var black", "Velmora Var Black (TrueType)", fonts + "variable.ttf#196608"},
+    };
+    for (const auto& c : cases) {
+        std::string displayName;
+        std::string fontFile;
+        EXPECT_TRUE(GetFontFile(c.face, displayName, fontFile)) << c.face;
+        EXPECT_EQ(displayName, c.displayName);
+        EXPECT_EQ(fontFile, c.fontFile);
+    }
+}
 
 TEST(RealFonts, UninstalledFaceFindsNothing)
 {

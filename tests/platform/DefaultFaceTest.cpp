@@ -45,13 +45,15 @@ TEST(DefaultFace, MissingFamilyFallsBackToAnInstalledTrueTypeSansSerif)
     ASSERT_FALSE(fontDir.empty());
     EXPECT_EQ(fontDir.back(), '/');
 
-    const std::vector<InstalledFace> faces = InstalledTrueTypeFaces();
+    const std::vector<InstalledFace> faces = InstalledOutlineFaces();
     const auto it = std::find_if(faces.begin(), faces.end(),
                                  [&](const InstalledFace& f) { return f.file == fontDir + fontFile; });
     ASSERT_NE(it, faces.end()) << fontDir + fontFile;
     EXPECT_EQ(it->index, 0);
-    EXPECT_TRUE(it->family.find("Sans") != std::string::npos || it->family.find("sans") != std::string::npos)
-        << it->family;
+    EXPECT_EQ(it->format, "TrueType");
+    ASSERT_FALSE(it->families.empty());
+    const std::string& family = it->families[0];
+    EXPECT_TRUE(family.find("Sans") != std::string::npos || family.find("sans") != std::string::npos) << family;
 }
 
 }

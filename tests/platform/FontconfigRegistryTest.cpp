@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +23,9 @@ Values Pairs(const std::vector<FontRegistryValue>& values)
 // fontconfig's scales: weight 80 regular, 200 bold; slant 0 roman, 110
 // oblique; width 100 normal, 87 semi-condensed.
 InstalledFace Face(const std::string& family, const char* style, int weight, int slant, int width, const std::string& file,
-                   int index = 0, bool variable = false)
+                   int index = 0, bool variable = false, const char* format = "TrueType")
 {
-    return {family, style, weight, slant, width, file, index, variable};
+    return {{family}, {style}, weight, slant, width, file, index, variable, format};
 }
 
 struct ValuesCase {
@@ -72,16 +71,43 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Liberation Sans Bold Italic (TrueType)", "/f/LiberationSans-BoldItalic.ttf"}}},
         // As fontconfig lists a variable font: its default instance at index
         // 0, named instances above, and the variable pattern with a weight range.
-        ValuesCase{"variable_font_as_its_default_instance",
+        ValuesCase{"variable_font_by_its_named_styles",
                    {Face("Velvar", "Regular", 80, 0, 100, "/f/Velvar.ttf"),
                     Face("Velvar", "Thin", 0, 0, 100, "/f/Velvar.ttf", 1 << 16),
                     Face("Velvar", "Black", 210, 0, 100, "/f/Velvar.ttf", 3 << 16),
                     Face("Velvar", "", -1, 0, 100, "/f/Velvar.ttf", 0, true)},
-                   {{"Velvar (TrueType)", "/f/Velvar.ttf"}}},
-        ValuesCase{"collection_as_its_first_face",
+                   {{"Velvar (TrueType)", "/f/Velvar.ttf"},
+                    {"Velvar Black (TrueType)", "/f/Velvar.ttf#196608"},
+                    {"Velvar Thin (TrueType)", "/f/Velvar.ttf#65536"}}},
+        ValuesCase{"collection_face_by_face",
                    {Face("Beta", "Regular", 80, 0, 100, "/f/pair.ttc", 1),
                     Face("Alpha", "Bold", 200, 0, 100, "/f/pair.ttc", 0)},
-                   {{"Alpha Bold (TrueType)", "/f/pair.ttc"}}},
+                   {{"Alpha Bold (TrueType)", "/f/pair.ttc"}, {"Beta (TrueType)", "/f/pair.ttc#1"}}},
+        // As fontconfig lists DejaVu Sans Condensed Bold and ExtraLight and
+        // a face whose second name is a family of its own.
+        ValuesCase{"every_family_name",
+                   {{{"DejaVu Sans", "DejaVu Sans Condensed"}, {"Condensed Bold", "Bold"}, 200, 0, 87,
+                     "/f/DejaVuSansCondensed-Bold.ttf", 0, false, "TrueType"},
+                    {{"DejaVu Sans", "DejaVu Sans Light"}, {"ExtraLight"}, 40, 0, 100,
+                     "/f/DejaVuSans-ExtraLight.ttf", 0, false, "TrueType"},
+                    {{"Pair", "Pair Black"}, {"Heavy", "Regular"}, 210, 0, 100, "/f/pair.ttc", 1, false, "TrueType"}},
+                   {{"DejaVu Sans Condensed Bold (TrueType)", "/f/DejaVuSansCondensed-Bold.ttf"},
+                    {"DejaVu Sans ExtraLight (TrueType)", "/f/DejaVuSans-ExtraLight.ttf"},
+                    {"DejaVu Sans Light ExtraLight (TrueType)", "/f/DejaVuSans-ExtraLight.ttf"},
+                    {"Pair Black (TrueType)", "/f/pair.ttc#1"},
+                    {"Pair Heavy (TrueType)", "/f/pair.ttc#1"}}},
+        // One design in three formats; Type 1 twice, as .t1 and .pfb.
+        ValuesCase{"formats_name_themselves",
+                   {Face("Nimbus Sans", "Regular", 80, 0, 100, "/t1/NimbusSans-Regular.t1", 0, false, "Type 1"),
+                    Face("Nimbus Sans", "Regular", 80, 0, 100, "/otf/NimbusSans-Regular.otf", 0, false, "CFF"),
+                    Face("Nimbus Sans", "Regular", 80, 0, 100, "/ttf/NimbusSans-Regular.ttf"),
+                    Face("Nimbus Sans", "Regular", 80, 0, 100, "/X11/NimbusSans-Regular.pfb", 0, false, "Type 1"),
+                    Face("Nimbus Sans Narrow", "Regular", 80, 0, 75, "/otf/NimbusSansNarrow-Regular.otf", 0, false,
+                         "CFF")},
+                   {{"Nimbus Sans (OpenType)", "/otf/NimbusSans-Regular.otf"},
+                    {"Nimbus Sans (TrueType)", "/ttf/NimbusSans-Regular.ttf"},
+                    {"Nimbus Sans (Type 1)", "/X11/NimbusSans-Regular.pfb"},
+                    {"Nimbus Sans Narrow (OpenType)", "/otf/NimbusSansNarrow-Regular.otf"}}},
         ValuesCase{"file_listed_once",
                    {Face("Twice", "Regular", 80, 0, 100, "/f/twice.ttf"),
                     Face("Twice", "Book", 75, 0, 100, "/f/twice.ttf")},
@@ -91,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Face("Copy", "Regular", 80, 0, 100, "/home/u/.fonts/copy.ttf")},
                    {{"Copy (TrueType)", "/home/u/.fonts/copy.ttf"}}},
         ValuesCase{"missing_style_or_family",
-                   {Face("Plain", "", 200, 0, 100, "/f/plain.ttf"), Face("", "Regular", 80, 0, 100, "/f/anon.ttf")},
+                   {Face("Plain", "", 200, 0, 100, "/f/plain.ttf"), Face("", "Regular", 80, 0, 100, "/f/anon.ttf"),
+                    {{}, {}, 80, 0, 100, "/f/nameless.ttf", 0, false, "TrueType"}},
                    {{"Plain (TrueType)", "/f/plain.ttf"}}},
         ValuesCase{"paths_longer_than_258_left_out",
                    {Face("Fits", "Regular", 80, 0, 100, PathOfLength(258)),
@@ -118,29 +145,30 @@ TEST(FontconfigRegistry, ServesOnlyTheFontsKey)
               nullptr);
 }
 
-TEST(FontconfigRegistry, ListsEveryInstalledTrueTypeFileOnceInNameOrder)
+TEST(FontconfigRegistry, ListsEveryInstalledOutlineFaceInNameOrder)
 {
     FontconfigRegistry registry;
     const std::unique_ptr<FontRegistryKey> key = registry.openKey(RegistryRoot::LocalMachine, kFontsKey);
     ASSERT_NE(key, nullptr);
     const Values values = Pairs(ReadAll(*key));
 
-    std::set<std::string> files;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto& [name, file] = values[i];
         if (i > 0) {
             EXPECT_LT(values[i - 1].first, name);
         }
-        EXPECT_TRUE(name.ends_with(" (TrueType)")) << name;
+        EXPECT_TRUE(name.ends_with(" (TrueType)") || name.ends_with(" (OpenType)") || name.ends_with(" (Type 1)"))
+            << name;
         EXPECT_TRUE(std::filesystem::path(file).is_absolute()) << file;
-        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
-        EXPECT_TRUE(files.insert(file).second) << file;
+        EXPECT_TRUE(std::filesystem::is_regular_file(file.substr(0, file.rfind('#')))) << file;
     }
     for (const auto& [name, fileName] : Values{{"DejaVu Sans (TrueType)", "DejaVuSans.ttf"},
                                                {"DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf"},
                                                {"DejaVu Sans Mono (TrueType)", "DejaVuSansMono.ttf"},
                                                {"Liberation Sans (TrueType)", "LiberationSans-Regular.ttf"},
-                                               {"Liberation Sans Bold (TrueType)", "LiberationSans-Bold.ttf"}}) {
+                                               {"Liberation Sans Bold (TrueType)", "LiberationSans-Bold.ttf"},
+                                               {"Nimbus Sans (OpenType)", "NimbusSans-Regular.otf"},
+                                               {"Nimbus Sans Bold (OpenType)", "NimbusSans-Bold.otf"}}) {
         const auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
         ASSERT_NE(it, values.end()) << name;
         EXPECT_EQ(std::filesystem::path(it->second).filename(), fileName);

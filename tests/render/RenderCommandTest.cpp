@@ -107,7 +107,7 @@ TEST_F(RenderCommand, FailuresGiveTheirStatusAndOneLine)
         {"logo colour too short", R"({"logos": [{}, {"fillColour": [1, 0, 0]}]})", {}, 2,
          "logos[1].fillColour: expected an array of 4 numbers"},
         {"unknown face", R"({"logos": [{"face": "No Such Face Anywhere"}]})", {}, 2,
-         "logos[0].face: no installed TrueType face"},
+         "logos[0].face: no installed font face"},
         {"current logo missing", R"({"logos": [{}], "currentLogo": 1})", {}, 2, "currentLogo: out of range"},
         {"texts not an array", R"({"texts": {}})", {}, 2, "texts: expected an array"},
         {"text value out of range", R"({"texts": [{}, {"pointSize": 51}]})", {}, 2, "texts[1].pointSize: out of range"},

@@ -31,7 +31,7 @@ std::optional<std::string> RecordingServices::saveFile(const std::string& defaul
 
 std::vector<std::string> RecordingServices::fontFamilies()
 {
-    return TrueTypeFontFamilies();
+    return OutlineFontFamilies();
 }
 
 SaveAnswer RecordingServices::askToSave(const std::string& text, const std::string& caption)
