@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// Finds the file of an installed TrueType face: the first installed-fonts
+// Finds the file of an installed font face: the first installed-fonts
 // value, in the registry's order, whose name begins with faceName (ASCII
 // letter case ignored). On success displayName gets the value's name and
 // fontFile its data; otherwise displayName is left alone. fontFile is

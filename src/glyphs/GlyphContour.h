@@ -18,8 +18,9 @@ public:
     int capacity = 0;
     std::unique_ptr<GlyphPoint[]> points;
     int count = 0;
-    // 1 when the finished polygon runs clockwise (negative area), as the
-    // outer contours of TrueType glyphs do; holes run the other way.
+    // 1 when the finished polygon runs the way its outline's outer contours
+    // run: clockwise (negative area) in TrueType glyphs, counter-clockwise in
+    // most PostScript ones; holes run the other way.
     int exterior = 0;
     // Signed area in square pixels, positive counter-clockwise with y up.
     double area = 0.0;

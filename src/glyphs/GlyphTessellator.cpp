@@ -1,10 +1,12 @@
 #include "GlyphTessellator.h"
 
 #include "FTGlyphVectorizer.h"
+#include "GlyphPoint.h"
 #include "GlyphTessCallbacks.h"
 
 #include <GL/glu.h>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -33,6 +35,17 @@ void GLAPIENTRY forwardError(GLenum code)
 {
     if (g_currentTessCallbacks)
         g_currentTessCallbacks->error(code);
+}
+
+// Where contours cross, GLU asks for a vertex at the crossing; without one
+// it gives up on the whole polygon and the glyph vanishes. The points live
+// until the tessellation that made them ends.
+std::deque<GlyphPoint>* g_crossingPoints = nullptr;
+
+void GLAPIENTRY forwardCombine(GLdouble coords[3], void*[4], GLfloat[4], void** vertex)
+{
+    g_crossingPoints->push_back({coords[0], coords[1], coords[2]});
+    *vertex = &g_crossingPoints->back();
 }
 
 // GLU takes every callback as a function of no arguments; void(*)() is the
@@ -71,6 +84,9 @@ bool GlyphTessellator::tessellate()
     gluTessCallback(tess.get(), GLU_TESS_VERTEX, asGluCallback(forwardVertex));
     gluTessCallback(tess.get(), GLU_TESS_END, asGluCallback(forwardEnd));
     gluTessCallback(tess.get(), GLU_TESS_ERROR, asGluCallback(forwardError));
+    gluTessCallback(tess.get(), GLU_TESS_COMBINE, asGluCallback(forwardCombine));
+    std::deque<GlyphPoint> crossingPoints;
+    g_crossingPoints = &crossingPoints;
 
     bool polygonOpen = false;
     bool firstContour = false;
@@ -100,6 +116,7 @@ bool GlyphTessellator::tessellate()
     if (polygonOpen)
         gluEndPolygon(tess.get());
     tess.reset();
+    g_crossingPoints = nullptr;
     g_currentTessCallbacks = nullptr;
     return true;
 }

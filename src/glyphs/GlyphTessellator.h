@@ -17,8 +17,9 @@ public:
 
     void setPrecision(double p);
     // Each exterior contour opens a polygon that the contours after it join
-    // as holes. False, with nothing drawn, when the vectorizer has no glyph
-    // or GLU gives no tessellator.
+    // as holes; where contours cross, each piece is filled by the odd
+    // winding rule. False, with nothing drawn, when the vectorizer has no
+    // glyph or GLU gives no tessellator.
     bool tessellate();
 
 private:

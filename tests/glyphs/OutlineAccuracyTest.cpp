@@ -21,6 +21,10 @@ namespace {
 const std::string kText = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                           "%&\xF6\xD6\xE5\xA9\xF8\xD8";
 
+// Glyphs whose contours cross themselves, in a CFF face.
+const std::string kBookmanLightItalic = "/usr/share/fonts/opentype/urw-base35/URWBookman-LightItalic.otf";
+const std::string kCrossing = "aqg&";
+
 // The area the contours enclose under the even-odd rule, summed along
 // scanlines 1/16 pixel apart.
 double evenOddArea(const FTGlyphVectorizer& v)
@@ -97,6 +101,7 @@ struct FontCase {
     // fewer points: the 10-pixel hole of a ring accent comes out as a
     // diamond.
     double areaTolerance = 0.01;
+    const std::string& text = kText;
 };
 
 void PrintTo(const FontCase& font, std::ostream* out)
@@ -112,7 +117,7 @@ TEST_P(OutlineAccuracy, ContoursEncloseTheAreaFreeTypeFills)
     ASSERT_TRUE(face.load(GetParam().path, 90));
     double contourTotal = 0;
     double rasterTotal = 0;
-    for (const char byte : kText) {
+    for (const char byte : GetParam().text) {
         const int code = static_cast<unsigned char>(byte);
         SCOPED_TRACE("code " + std::to_string(static_cast<unsigned char>(code)));
         FTGlyphVectorizer vectorizer;
@@ -151,7 +156,7 @@ TEST_P(OutlineAccuracy, TessellatedFillCoversThePixelsFreeTypeRenders)
     long bothTotal = 0;
     long eitherTotal = 0;
     std::vector<std::uint8_t> pixels;
-    for (const char byte : kText) {
+    for (const char byte : GetParam().text) {
         const int code = static_cast<unsigned char>(byte);
         SCOPED_TRACE("code " + std::to_string(static_cast<unsigned char>(code)));
         FTGlyphVectorizer vectorizer;
@@ -201,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(RealFonts, OutlineAccuracy,
                                          FontCase{"LiberationSans", fixtures::kLiberationSans},
                                          FontCase{"FreeSansTrueType", fixtures::kFreeSans},
                                          FontCase{"NimbusSansCff", fixtures::kNimbusSansCff, 0.02},
-                                         FontCase{"NimbusSansType1", fixtures::kNimbusSansType1, 0.02}),
+                                         FontCase{"NimbusSansType1", fixtures::kNimbusSansType1, 0.02},
+                                         FontCase{"BookmanLightItalic", kBookmanLightItalic, 0.02, kCrossing}),
                          [](const testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 }

@@ -32,13 +32,20 @@ struct RecordingCallbacks : GlyphTessCallbacks {
     struct Primitive {
         unsigned mode;
         std::vector<const GlyphPoint*> points;
+        // The points as GLU handed them: those made where contours cross
+        // live only until the tessellation ends.
+        std::vector<GlyphPoint> copies;
         bool ended = false;
     };
     std::vector<Primitive> primitives;
     std::vector<unsigned> errors;
 
-    void begin(unsigned mode) override { primitives.push_back({mode, {}}); }
-    void vertex(const GlyphPoint* point) override { primitives.back().points.push_back(point); }
+    void begin(unsigned mode) override { primitives.push_back({mode, {}, {}}); }
+    void vertex(const GlyphPoint* point) override
+    {
+        primitives.back().points.push_back(point);
+        primitives.back().copies.push_back(*point);
+    }
     void end() override { primitives.back().ended = true; }
     void error(unsigned code) override { errors.push_back(code); }
 
@@ -46,11 +53,11 @@ struct RecordingCallbacks : GlyphTessCallbacks {
     double area() const
     {
         double total = 0;
-        auto triangle = [&](const GlyphPoint* a, const GlyphPoint* b, const GlyphPoint* c) {
-            total += std::fabs((b->x - a->x) * (c->y - a->y) - (c->x - a->x) * (b->y - a->y)) / 2;
+        auto triangle = [&](const GlyphPoint& a, const GlyphPoint& b, const GlyphPoint& c) {
+            total += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
         };
         for (const Primitive& p : primitives) {
-            const auto& v = p.points;
+            const auto& v = p.copies;
             for (std::size_t i = 2; i < v.size(); ++i) {
                 if (p.mode == GL_TRIANGLES && i % 3 == 2)
                     triangle(v[i - 2], v[i - 1], v[i]);
@@ -91,6 +98,7 @@ std::size_t expectSetUp(const std::vector<GluCall>& calls)
         {"gluTessCallback", GLU_TESS_VERTEX},
         {"gluTessCallback", GLU_TESS_END},
         {"gluTessCallback", GLU_TESS_ERROR},
+        {"gluTessCallback", GLU_TESS_COMBINE},
     };
     EXPECT_GE(calls.size(), setUp.size());
     for (std::size_t i = 0; i < setUp.size() && i < calls.size(); ++i) {
@@ -248,14 +256,19 @@ TEST(GlyphTessellator, NoGlyphOrNoTessellatorDrawsNothing)
     EXPECT_TRUE(run->callbacks.primitives.empty());
 }
 
-TEST(GlyphTessellator, CrossingContourReportsAnErrorAndCarriesOn)
+// A contour that crosses itself is cut where it crosses, and its pieces
+// are filled by the odd rule: a five-pointed star drawn in one stroke gets
+// its five points and not the pentagon between them. Left to itself, GLU
+// would drop the whole polygon.
+TEST(GlyphTessellator, CrossingContourIsCutWhereItCrosses)
 {
     Vectorized glyph;
     ASSERT_TRUE(glyph.make(font("contours.ttf"), 72, 'G'));
     auto run = tessellate(glyph.vectorizer);
     EXPECT_TRUE(run->result);
-    ASSERT_FALSE(run->callbacks.errors.empty());
-    EXPECT_EQ(run->callbacks.errors[0], static_cast<unsigned>(GLU_TESS_NEED_COMBINE_CALLBACK));
+    EXPECT_TRUE(run->callbacks.errors.empty());
+    // The five points' triangles; GLU places the crossings to within 1e-4.
+    EXPECT_NEAR(run->callbacks.area(), 1862.561090599593, 1e-3);
     EXPECT_EQ(g_currentTessCallbacks, nullptr);
     // The next glyph tessellates as usual.
     Vectorized square;
