@@ -12,10 +12,10 @@
 // absolute path, otherwise fontFile inside fontDir.
 std::string FontPath(const std::string& fontDir, const std::string& fontFile);
 
-// A three-dimensional text logo: a short text in a TrueType face, drawn as
-// coloured outlines over a coloured fill, scaled, stretched and turned
-// about a pivot, spinning by a fixed number of degrees per frame. Dialogs
-// and scene files read and write the fields directly.
+// A three-dimensional text logo: a short text in an outline font face,
+// drawn as coloured outlines over a coloured fill, scaled, stretched and
+// turned about a pivot, spinning by a fixed number of degrees per frame.
+// Dialogs and scene files read and write the fields directly.
 class Logo {
 public:
     Logo();

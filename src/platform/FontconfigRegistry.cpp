@@ -3,6 +3,8 @@
 #include "FontconfigHandles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -80,6 +82,24 @@ std::unique_ptr<FontRegistryKey> FontconfigRegistry::openKey(RegistryRoot, const
 std::string FontFileWithFace(const std::string& file, int index)
 {
     return index == 0 ? file : file + "#" + std::to_string(index);
+}
+
+void SplitFontFile(const std::string& fontFile, std::string& file, int& index)
+{
+    file = fontFile;
+    index = 0;
+    const std::size_t hash = fontFile.rfind('#');
+    std::error_code ignored;
+    if (hash == std::string::npos || std::filesystem::exists(fontFile, ignored))
+        return;
+    const char* digits = fontFile.c_str() + hash + 1;
+    const char* end = fontFile.c_str() + fontFile.size();
+    int number = 0;
+    const auto [stop, error] = std::from_chars(digits, end, number);
+    if (digits == end || *digits == '-' || error != std::errc() || stop != end)
+        return;
+    file = fontFile.substr(0, hash);
+    index = number;
 }
 
 std::vector<FontRegistryValue> FontsKeyValues(std::vector<InstalledFace> faces)

@@ -46,5 +46,9 @@ std::vector<FontRegistryValue> FontsKeyValues(std::vector<InstalledFace> faces);
 // times 65536). FTFaceFile::open reads it back.
 std::string FontFileWithFace(const std::string& file, int index);
 
+// The reverse of FontFileWithFace: the file and face number that a font
+// file name stands for. A path that names a file is that file's face 0.
+void SplitFontFile(const std::string& fontFile, std::string& file, int& index);
+
 // The outline faces installed on this machine: TrueType, CFF and Type 1.
 std::vector<InstalledFace> InstalledOutlineFaces();

@@ -34,7 +34,7 @@ public:
     // question, answered with Save, Discard or Cancel.
     virtual SaveAnswer askToSave(const std::string& text, const std::string& caption) = 0;
 
-    // Family names of the installed TrueType fonts, each once.
+    // Family names of the installed outline fonts, each once.
     virtual std::vector<std::string> fontFamilies() = 0;
 };
 

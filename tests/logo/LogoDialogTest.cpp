@@ -175,14 +175,15 @@ TEST_F(LogoDialogTest, OpensOnANewLogoShowingItsValues)
         EXPECT_EQ(slider.orientation(), Qt::Horizontal);
     }
 
-    // The installed TrueType families, sorted, with the logo's own face
-    // selected: its list position becomes the logo's.
+    // Every family name of the installed outline fonts, sorted, with the
+    // logo's own face selected: its list position becomes the logo's.
     const auto& list = ControlOf<QListWidget>(dialog, LogoDialog::IDC_FONT_LIST);
     std::vector<std::string> entries;
     for (int i = 0; i < list.count(); ++i)
         entries.push_back(list.item(i)->text().toStdString());
-    EXPECT_EQ(entries, TrueTypeFontFamilies());
+    EXPECT_EQ(entries, OutlineFontFamilies());
     EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "Nimbus Sans"), entries.end()) << "CFF and Type 1 too";
     EXPECT_EQ(selectedFace(dialog), "Liberation Sans");
     EXPECT_EQ(logo.fontIndex, rowOf(dialog, "Liberation Sans"));
     EXPECT_EQ(g_logoFontIndex, logo.fontIndex);

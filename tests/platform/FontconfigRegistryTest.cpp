@@ -1,4 +1,7 @@
+#include "FontFileFamily.h"
 #include "FontconfigRegistry.h"
+
+#include <fontconfig/fontconfig.h>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,49 @@ TEST(FontRegistry, FontconfigUnlessATestInstallsItsOwn)
     SetFontRegistry(nullptr);
     EXPECT_NE(&CurrentFontRegistry(), &other);
     EXPECT_NE(dynamic_cast<FontconfigRegistry*>(&CurrentFontRegistry()), nullptr);
+}
+
+TEST(FontFileName, FaceNumberFollowsTheFileAfterAHash)
+{
+    const std::string pair = std::string(VELMORA_TEST_DATA) + "/fonts/pair.ttc";
+    const struct {
+        std::string fontFile;
+        std::string file;
+        int index;
+    } cases[] = {
+        {"/f/a.ttf", "/f/a.ttf", 0},
+        {"/f/pair.ttc#1", "/f/pair.ttc", 1},
+        {"/f/var.ttf#196608", "/f/var.ttf", 196608},
+        {"/f/odd#name.ttf", "/f/odd#name.ttf", 0},
+        {"/f/a.ttf#", "/f/a.ttf#", 0},
+        {"/f/a.ttf#-1", "/f/a.ttf#-1", 0},
+        {"/f/a.ttf#99999999999", "/f/a.ttf#99999999999", 0},
+        {pair, pair, 0},
+    };
+    for (const auto& c : cases) {
+        std::string file;
+        int index = -1;
+        SplitFontFile(c.fontFile, file, index);
+        EXPECT_EQ(file, c.file) << c.fontFile;
+        EXPECT_EQ(index, c.index) << c.fontFile;
+        if (c.index != 0) {
+            EXPECT_EQ(FontFileWithFace(c.file, c.index), c.fontFile);
+        }
+    }
+    EXPECT_EQ(FontFileWithFace("/f/a.ttf", 0), "/f/a.ttf");
+}
+
+// The logo dialog finds the family of a logo's font file, face number and
+// all.
+TEST(FontFileName, FamilyOfANumberedFace)
+{
+    const std::string fonts = std::string(VELMORA_TEST_DATA) + "/fonts/";
+    for (const char* name : {"pair.ttc", "variable.ttf"})
+        ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>((fonts + name).c_str())));
+    EXPECT_EQ(InstalledFontFamily(fonts + "pair.ttc"), "Velmora Pair");
+    EXPECT_EQ(InstalledFontFamily(fonts + "pair.ttc#1"), "Velmora Pair");
+    EXPECT_EQ(InstalledFontFamily(fonts + "variable.ttf#196608"), "Velmora Var");
+    EXPECT_EQ(InstalledFontFamily(fonts + "pair.ttc#7"), "");
 }
 
 }
