@@ -2,6 +2,7 @@
 
 #include "AviPlayer.h"
 #include "ConsoleServices.h"
+#include "FontconfigRegistry.h"
 #include "FramePipeline.h"
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
@@ -89,9 +90,9 @@ taken from the scene file's folder (the current folder for -).
   logos          a list of logos, each made as logo > createLogo makes it,
                  then given these keys:
     text           the characters drawn, Latin-1
-    face           an installed TrueType face, looked up as the logo dialog
+    face           an installed font face, looked up as the logo dialog
                    looks it up
-    fontFile       a font file, instead of face
+    fontFile       a font file (FILE#N for its face N), instead of face
     scale          0 to 5
     height         added to the vertical scale, 0 to 20
     outlineWidth   in pixels, 0 to 10
@@ -104,7 +105,7 @@ taken from the scene file's folder (the current folder for -).
   texts          a list of text blocks, each made as text file > load text
                  file makes it; the first active one is drawn:
     file           the text file, one line of the stage per line
-    face, fontFile an installed TrueType face, or a font file
+    face, fontFile an installed font face, or a font file
     pointSize      0 to 50
     colour         [red, green, blue, alpha], each 0 to 1
     printMethod    "all" lines at once, "single" lines in turn with fades,
@@ -275,10 +276,17 @@ std::vector<Input> sceneInputs(const std::string& scene, const std::vector<std::
         if (player->aviFile)
             inputs.push_back({player->aviFile->FileName(), "the background video"});
     }
+    // Font files themselves, without the face number that may follow them.
+    const auto fontFile = [](const std::string& fontPath) {
+        std::string file;
+        int face = 0;
+        SplitFontFile(fontPath, file, face);
+        return file;
+    };
     for (std::size_t i = 0; i < g_logoList.size(); ++i)
-        inputs.push_back({g_logoList[i]->fullFontPath(), "the font of logos[" + std::to_string(i) + "]"});
+        inputs.push_back({fontFile(g_logoList[i]->fullFontPath()), "the font of logos[" + std::to_string(i) + "]"});
     for (std::size_t i = 0; i < g_textList.size(); ++i)
-        inputs.push_back({g_textList[i]->fullFontPath(), "the font of texts[" + std::to_string(i) + "]"});
+        inputs.push_back({fontFile(g_textList[i]->fullFontPath()), "the font of texts[" + std::to_string(i) + "]"});
     for (const std::string& file : named)
         inputs.push_back({file, "a file the scene reads"});
     return inputs;

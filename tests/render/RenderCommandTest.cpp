@@ -492,6 +492,7 @@ TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
         {"{}", "scene.png", "scene.png: is the scene file"},
         {R"({"logos": [{"fontFile": "font.png"}]})", "font.png", "font.png: is the font of logos[0]"},
         {R"({"texts": [{"fontFile": "font.png"}]})", "font.png", "font.png: is the font of texts[0]"},
+        {R"({"logos": [{"fontFile": "font.png#1"}]})", "font.png", "font.png: is the font of logos[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

@@ -225,7 +225,7 @@ TEST(SceneFile, TextValuesAreChecked)
         {R"({"texts": [{"file": ""}]})", "s.json: texts[0].file: expected a text file name"},
         {R"({"texts": [{"face": ""}]})", "s.json: texts[0].face: must not be empty"},
         {R"({"texts": [{"face": "No Such Face Anywhere"}]})",
-         R"(s.json: texts[0].face: no installed TrueType face is called "No Such Face Anywhere")"},
+         R"(s.json: texts[0].face: no installed font face is called "No Such Face Anywhere")"},
         {R"({"texts": [{"face": "DejaVu Sans", "fontFile": "x.ttf"}]})",
          "s.json: texts[0]: give either face or fontFile, not both"},
         {R"({"texts": [{"text": "hello"}]})", "s.json: texts[0].text: unknown key"},
