@@ -3,6 +3,7 @@
 #include "DefaultFace.h"
 #include "FTFaceFile.h"
 #include "FontOpenReport.h"
+#include "FontconfigRegistry.h"
 #include "MathUtil.h"
 #include "SceneRegistry.h"
 
@@ -151,8 +152,12 @@ void TextBlock::prepareFont()
     FontKey key;
     key.path = fontPath;
     key.points = std::max(pointSize, 1);
+    // The file itself, without the face number that may follow it.
+    std::string file;
+    int face = 0;
+    SplitFontFile(fontPath, file, face);
     struct stat info {};
-    if (::stat(fontPath.c_str(), &info) == 0) {
+    if (::stat(file.c_str(), &info) == 0) {
         key.fileSize = static_cast<long long>(info.st_size);
         key.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
     }
@@ -167,7 +172,7 @@ void TextBlock::prepareFont()
     if (m_faceFile->open(fontPath.c_str()))
         TextFontReport().opened(fontPath);
     else
-        TextFontReport().failed(fontPath);
+        TextFontReport().failed(fontPath, FaceFailureText(m_faceFile->failure()));
     setFace(m_faceFile.get());
     create(key.points);
     m_fontKey = key;
