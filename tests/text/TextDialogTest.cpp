@@ -178,7 +178,7 @@ TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
     std::vector<std::string> entries;
     for (int i = 0; i < list.count(); ++i)
         entries.push_back(list.item(i)->text().toStdString());
-    EXPECT_EQ(entries, TrueTypeFontFamilies());
+    EXPECT_EQ(entries, OutlineFontFamilies());
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(list.currentRow(), 0);
     EXPECT_EQ(g_textFontIndex, 0);
