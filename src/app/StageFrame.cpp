@@ -102,8 +102,8 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     drawBackground();
     if (!g_textList.empty() && g_textList.front()->active == 1)
         g_textList.front()->draw();
-    if (!g_logoList.empty())
-        g_logoList[static_cast<std::size_t>(g_currentLogoIndex)]->draw();
+    if (Logo* logo = CurrentLogo())
+        logo->draw();
 }
 
 void Advance(FrameClock& clock)

@@ -6,8 +6,7 @@
 // was there; a value beyond the slider's range (or not a number) shows at
 // the nearer end.
 
-// The position of value × factor on a slider from minimum to maximum.
-int SliderPosition(double value, double factor, int minimum, int maximum);
+#include "SliderPosition.h"
 
 // Logo dialog: scale 0 to 5 in tenths.
 inline constexpr int kScaleMaximum = 50;

@@ -1,25 +1,10 @@
 #include "TextSliders.h"
 
-#include <cmath>
-
-namespace {
-
-int nearestPosition(double value, double factor, int minimum, int maximum)
-{
-    const double position = std::round(value * factor);
-    // Compared before converting: a huge value or NaN has no int.
-    if (!(position >= minimum))
-        return minimum;
-    if (position > maximum)
-        return maximum;
-    return static_cast<int>(position);
-}
-
-}
+#include "SliderPosition.h"
 
 int TextColourPosition(float component)
 {
-    return nearestPosition(component, 100, 0, kTextColourMaximum);
+    return SliderPosition(component, 100, 0, kTextColourMaximum);
 }
 
 float TextColourFromPosition(int position)
@@ -29,7 +14,7 @@ float TextColourFromPosition(int position)
 
 int FadeSpeedPosition(float fadeStep)
 {
-    return nearestPosition(fadeStep, 50, kFadeSpeedMinimum, kFadeSpeedMaximum);
+    return SliderPosition(fadeStep, 50, kFadeSpeedMinimum, kFadeSpeedMaximum);
 }
 
 float FadeStepFromPosition(int position)
