@@ -116,6 +116,7 @@ void ResetScene()
 {
     g_logoList.clear();
     g_logoGlyphs.clear();
+    g_logoLayout.clear();
     g_textList.clear();
     LogoFontReport().reset();
     TextFontReport().reset();

@@ -24,3 +24,5 @@ void GlyphTessCallbacks::end()
 }
 
 void GlyphTessCallbacks::error(unsigned) {}
+
+void GlyphTessCallbacks::combine(const GlyphPoint*, const GlyphPoint* const[4], const float[4]) {}

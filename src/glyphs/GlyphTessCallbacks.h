@@ -16,6 +16,10 @@ public:
     virtual void end();
     // GLU's complaints change nothing: what it still draws is drawn.
     virtual void error(unsigned code);
+    // GLU made the point made, where contours cross or meet, as the sum of
+    // up to four points weighted by weight (a null point weighs 0). The
+    // point lives until the tessellation ends; nothing to draw here.
+    virtual void combine(const GlyphPoint* made, const GlyphPoint* const from[4], const float weight[4]);
 };
 
 // The drawing callbacks, made by the first tessellation and kept until the

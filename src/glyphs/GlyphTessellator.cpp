@@ -42,10 +42,15 @@ void GLAPIENTRY forwardError(GLenum code)
 // until the tessellation that made them ends.
 std::deque<GlyphPoint>* g_crossingPoints = nullptr;
 
-void GLAPIENTRY forwardCombine(GLdouble coords[3], void*[4], GLfloat[4], void** vertex)
+void GLAPIENTRY forwardCombine(GLdouble coords[3], void* data[4], GLfloat weight[4], void** vertex)
 {
     g_crossingPoints->push_back({coords[0], coords[1], coords[2]});
     *vertex = &g_crossingPoints->back();
+    if (g_currentTessCallbacks) {
+        const GlyphPoint* const from[4] = {static_cast<const GlyphPoint*>(data[0]), static_cast<const GlyphPoint*>(data[1]),
+                                           static_cast<const GlyphPoint*>(data[2]), static_cast<const GlyphPoint*>(data[3])};
+        g_currentTessCallbacks->combine(&g_crossingPoints->back(), from, weight);
+    }
 }
 
 // GLU takes every callback as a function of no arguments; void(*)() is the

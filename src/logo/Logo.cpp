@@ -1,7 +1,6 @@
 #include "Logo.h"
 
 #include "DefaultFace.h"
-#include "FTFaceFile.h"
 #include "FontOpenReport.h"
 #include "SceneRegistry.h"
 
@@ -31,6 +30,12 @@ Logo::Logo()
     fontPath = fullFontPath();
 }
 
+Logo::~Logo()
+{
+    shape.destroy();
+    fill.destroy();
+}
+
 std::string FontPath(const std::string& fontDir, const std::string& fontFile)
 {
     if (!fontFile.empty() && fontFile.front() == '/')
@@ -47,18 +52,13 @@ void Logo::advanceSpin()
 
 void Logo::draw()
 {
-    FTFaceFile face;
     fontPath = fullFontPath();
-    if (face.open(fontPath.c_str()))
+    prepareFont();
+    if (m_face->handle())
         LogoFontReport().opened(fontPath);
     else
-        LogoFontReport().failed(fontPath, FaceFailureText(face.failure()));
+        LogoFontReport().failed(fontPath, FaceFailureText(m_face->failure()));
     const std::string textCopy = text;
-
-    shape.setFace(&face);
-    fill.setFace(&face);
-    shape.create(kLogoPoints);
-    fill.create(kLogoPoints);
 
     glLineWidth(outlineWidth);
     glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);
@@ -67,10 +67,30 @@ void Logo::draw()
     glLineWidth(1.0f);
     glColor4f(fillColour.red, fillColour.green, fillColour.blue, fillColour.alpha);
     fill.output(textCopy.c_str());
+    advanceSpin();
+}
 
+// Opening the file and sizing it twice with all 256 glyphs costs more than
+// the rest of the logo's frame, so the face and both fonts stay while the
+// file is the same; a changed file shows on the next frame.
+void Logo::prepareFont()
+{
+    FaceFileStamp stamp = StampFaceFile(fontPath);
+    if (m_face && stamp == m_faceStamp)
+        return;
     shape.destroy();
     fill.destroy();
-    advanceSpin();
+    if (!m_session) {
+        m_session = std::make_unique<FTSession>();
+        m_session->initialize();
+    }
+    m_face = std::make_unique<FTFaceFile>(m_session.get());
+    m_face->open(fontPath.c_str());
+    shape.setFace(m_face.get());
+    fill.setFace(m_face.get());
+    shape.create(kLogoPoints);
+    fill.create(kLogoPoints);
+    m_faceStamp = std::move(stamp);
 }
 
 void createLogo()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ColourRGBA.h"
+#include "FTFaceFile.h"
+#include "FTSession.h"
+#include "FaceFileStamp.h"
 #include "FillFont.h"
 #include "ShapeFont.h"
 
@@ -19,12 +22,18 @@ std::string FontPath(const std::string& fontDir, const std::string& fontFile);
 class Logo {
 public:
     Logo();
+    // The fonts go before the face they were sized from. Needs the OpenGL
+    // context the logo was drawn in, as the fill font holds display lists.
+    ~Logo();
 
     std::string getText() const { return text; }
     void setText(const std::string& newText) { text = newText; }
 
     // Draws the logo for one frame and advances its spin. Needs the stage's
-    // OpenGL context to be current.
+    // OpenGL context to be current. The face, its sizes, the laid-out
+    // contours and their fill are kept from frame to frame and built again
+    // only when what they come from changed: the font file (its path, or
+    // the file's identity, size or times), the text or the precision.
     void draw();
 
     // One frame of spin: an angle beyond a full turn either way is brought
@@ -55,6 +64,16 @@ public:
     int pivotOffsetX = 0;
     int pivotOffsetY = 0;
     int pivotOffsetZ = 0;
+
+private:
+    void prepareFont();
+
+    // The FreeType library and the face the kept fonts use: the logo's own,
+    // so that a logo still holding them when the program ends does not
+    // outlive the library its glyphs came from.
+    std::unique_ptr<FTSession> m_session;
+    std::unique_ptr<FTFaceFile> m_face;
+    FaceFileStamp m_faceStamp;
 };
 
 // Every logo of this run, in creation order; a logo's position is its

@@ -13,24 +13,36 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <type_traits>
 
 std::vector<std::unique_ptr<FTGlyphVectorizer>> g_logoGlyphs;
+std::vector<std::unique_ptr<FTGlyphVectorizer>> g_logoLayout;
+unsigned long long g_logoLayoutNumber = 0;
 
 namespace {
+
+static_assert(std::is_same_v<GLint, int> && std::is_same_v<GLsizei, int>);
 
 constexpr double kStageCentreX = 360;
 constexpr double kStageCentreY = 288;
 
 template <typename Visit>
-void forEachPoint(Visit visit)
+void forEachLayoutPoint(Visit visit)
 {
-    for (const auto& vectorizer : g_logoGlyphs) {
+    for (const auto& vectorizer : g_logoLayout) {
         for (int c = 0; c < vectorizer->contourCount(); ++c) {
             GlyphContour* contour = vectorizer->contour(c);
             for (int p = 0; p < contour->count; ++p)
                 visit(contour->points[p]);
         }
     }
+}
+
+void resizeList(std::vector<std::unique_ptr<FTGlyphVectorizer>>& list, std::size_t length)
+{
+    list.resize(std::min(list.size(), length));
+    while (list.size() < length)
+        list.push_back(std::make_unique<FTGlyphVectorizer>());
 }
 
 }
@@ -51,6 +63,8 @@ bool ShapeFont::create(int points)
 
 void ShapeFont::destroy()
 {
+    // The layout's vectorizers borrow the glyphs.
+    m_layoutNumber = 0;
     m_glyphs.reset();
     m_sizedFace.reset();
 }
@@ -59,23 +73,60 @@ void ShapeFont::output(const char* text)
 {
     if (!text)
         return;
-    m_penX = 0;
-    const std::size_t length = std::strlen(text);
-    g_logoGlyphs.resize(std::min(g_logoGlyphs.size(), length));
-    while (g_logoGlyphs.size() < length)
-        g_logoGlyphs.push_back(std::make_unique<FTGlyphVectorizer>());
-    for (std::size_t i = 0; i < length; ++i)
-        loadCharacter(static_cast<int>(i), static_cast<unsigned char>(text[i]));
-    centre();
+    if (!laidOut(text))
+        layOut(text);
     transform();
     drawOutlines();
 }
 
+bool ShapeFont::laidOut(const char* text) const
+{
+    // Another font's layout, or a scene reset, may have come in between.
+    return m_layoutNumber != 0 && m_layoutNumber == g_logoLayoutNumber && m_layoutText == text
+        && m_layoutPrecision == precision && g_logoGlyphs.size() == g_logoLayout.size();
+}
+
+void ShapeFont::layOut(const char* text)
+{
+    m_penX = 0;
+    const std::size_t length = std::strlen(text);
+    resizeList(g_logoLayout, length);
+    resizeList(g_logoGlyphs, length);
+    for (std::size_t i = 0; i < length; ++i)
+        loadCharacter(static_cast<int>(i), static_cast<unsigned char>(text[i]));
+    centre();
+
+    m_layoutNumber = ++g_logoLayoutNumber;
+    m_layoutText = text;
+    m_layoutPrecision = precision;
+    m_firsts.clear();
+    m_counts.clear();
+    int first = 0;
+    for (const auto& vectorizer : g_logoLayout) {
+        for (int c = 0; c < vectorizer->contourCount(); ++c) {
+            const int count = vectorizer->contour(c)->count;
+            if (count >= 1) {
+                m_firsts.push_back(first);
+                m_counts.push_back(count);
+            }
+            first += count;
+        }
+    }
+    m_vertices.resize(static_cast<std::size_t>(first) * 3);
+}
+
 void ShapeFont::loadCharacter(int position, unsigned char code)
 {
-    FTGlyphVectorizer& vectorizer = *g_logoGlyphs[static_cast<std::size_t>(position)];
-    vectorizer.setPrecision(precision);
     FTGlyphSlot* glyph = m_glyphs ? m_glyphs->glyph(code) : nullptr;
+    // The stage copy is vectorized alike, so that it has the layout's
+    // contours and points for the transform to fill in.
+    FTGlyphVectorizer& staged = *g_logoGlyphs[static_cast<std::size_t>(position)];
+    staged.setPrecision(precision);
+    if (staged.init(glyph))
+        staged.vectorize();
+
+    FTGlyphVectorizer& vectorizer = *g_logoLayout[static_cast<std::size_t>(position)];
+    vectorizer.setPrecision(precision);
     // A character without a glyph keeps no contours and takes no room.
     if (!vectorizer.init(glyph))
         return;
@@ -95,7 +146,7 @@ void ShapeFont::centre()
     double sumX = 0;
     double sumY = 0;
     double count = 0;
-    forEachPoint([&](const GlyphPoint& point) {
+    forEachLayoutPoint([&](const GlyphPoint& point) {
         sumX += point.x;
         sumY += point.y;
         count += 1;
@@ -106,7 +157,7 @@ void ShapeFont::centre()
     // more points, pull the text towards themselves.
     const double dx = kStageCentreX - sumX / count;
     const double dy = kStageCentreY - sumY / count;
-    forEachPoint([&](GlyphPoint& point) {
+    forEachLayoutPoint([&](GlyphPoint& point) {
         point.x += dx;
         point.y += dy;
     });
@@ -114,58 +165,69 @@ void ShapeFont::centre()
 
 void ShapeFont::transform()
 {
-    // The logo whose fields place the contours: the current one.
+    // The logo whose fields place the contours: the current one. Without
+    // one the points stay where the layout put them.
     const Logo* logo = CurrentLogo();
-    if (!logo)
-        return;
-    const float s = logo->scale;
-    const double px = logo->pivotOffsetX;
-    const double py = logo->pivotOffsetY;
-    const double pz = logo->pivotOffsetZ;
+    const float s = logo ? logo->scale : 1.0f;
+    const double px = logo ? logo->pivotOffsetX : 0;
+    const double py = logo ? logo->pivotOffsetY : 0;
+    const double pz = logo ? logo->pivotOffsetZ : 0;
 
     // The matrices do not change from point to point; building them once
     // gives the same products.
     Matrix4 scale;
     scale.SetIdentity();
-    scale.SetScale(s, static_cast<float>(s + logo->height), s);
     Matrix4 rotateX;
     rotateX.SetIdentity();
-    rotateX.SetRotationX(logo->angleX);
     Matrix4 rotateY;
     rotateY.SetIdentity();
-    rotateY.SetRotationY(logo->angleY);
     Matrix4 rotateZ;
     rotateZ.SetIdentity();
-    rotateZ.SetRotationZ(logo->angleZ);
+    if (logo) {
+        scale.SetScale(s, static_cast<float>(s + logo->height), s);
+        rotateX.SetRotationX(logo->angleX);
+        rotateY.SetRotationY(logo->angleY);
+        rotateZ.SetRotationZ(logo->angleZ);
+    }
 
-    forEachPoint([&](GlyphPoint& point) {
-        Vector4 u(static_cast<float>(point.x - kStageCentreX - px), static_cast<float>(point.y - kStageCentreY - py),
-                  static_cast<float>(point.z - pz), 1);
-        u = u * scale;
-        u = u * rotateX;
-        u = u * rotateY;
-        u = u * rotateZ;
-        // The sums with the stage centre are single precision, as the
-        // vector is.
-        point.x = px + static_cast<double>(u.x + 360.0f);
-        point.y = py + static_cast<double>(u.y + 288.0f);
-        point.z = pz + static_cast<double>(u.z);
-    });
+    float* vertex = m_vertices.data();
+    for (std::size_t e = 0; e < g_logoLayout.size(); ++e) {
+        const FTGlyphVectorizer& from = *g_logoLayout[e];
+        FTGlyphVectorizer& to = *g_logoGlyphs[e];
+        for (int c = 0; c < from.contourCount(); ++c) {
+            const GlyphContour& laid = *from.contour(c);
+            GlyphContour& placed = *to.contour(c);
+            for (int p = 0; p < laid.count; ++p) {
+                GlyphPoint point = laid.points[p];
+                if (logo) {
+                    Vector4 u(static_cast<float>(point.x - kStageCentreX - px),
+                              static_cast<float>(point.y - kStageCentreY - py), static_cast<float>(point.z - pz), 1);
+                    u = u * scale;
+                    u = u * rotateX;
+                    u = u * rotateY;
+                    u = u * rotateZ;
+                    // The sums with the stage centre are single precision,
+                    // as the vector is.
+                    point.x = px + static_cast<double>(u.x + 360.0f);
+                    point.y = py + static_cast<double>(u.y + 288.0f);
+                    point.z = pz + static_cast<double>(u.z);
+                }
+                placed.points[p] = point;
+                *vertex++ = static_cast<float>(point.x);
+                *vertex++ = static_cast<float>(point.y);
+                *vertex++ = static_cast<float>(point.z);
+            }
+        }
+    }
 }
 
 void ShapeFont::drawOutlines() const
 {
-    for (const auto& vectorizer : g_logoGlyphs) {
-        for (int c = 0; c < vectorizer->contourCount(); ++c) {
-            const GlyphContour* contour = vectorizer->contour(c);
-            if (contour->count < 1)
-                continue;
-            glBegin(GL_LINE_LOOP);
-            for (int p = 0; p < contour->count; ++p) {
-                const GlyphPoint& point = contour->points[p];
-                glVertex3f(static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z));
-            }
-            glEnd();
-        }
-    }
+    if (m_firsts.empty())
+        return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    glMultiDrawArrays(GL_LINE_LOOP, m_firsts.data(), m_counts.data(), static_cast<GLsizei>(m_firsts.size()));
+    glPopClientAttrib();
 }

@@ -3,12 +3,10 @@
 #include "DefaultFace.h"
 #include "FTFaceFile.h"
 #include "FontOpenReport.h"
-#include "FontconfigRegistry.h"
 #include "MathUtil.h"
 #include "SceneRegistry.h"
 
 #include <GL/gl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -150,17 +148,8 @@ void TextBlock::draw()
 void TextBlock::prepareFont()
 {
     FontKey key;
-    key.path = fontPath;
+    key.file = StampFaceFile(fontPath);
     key.points = std::max(pointSize, 1);
-    // The file itself, without the face number that may follow it.
-    std::string file;
-    int face = 0;
-    SplitFontFile(fontPath, file, face);
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0) {
-        key.fileSize = static_cast<long long>(info.st_size);
-        key.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
-    }
     if (m_faceFile && key == m_fontKey)
         return;
     destroy();

@@ -2,6 +2,7 @@
 
 #include "ColourRGBA.h"
 #include "FTFaceFile.h"
+#include "FaceFileStamp.h"
 #include "FTSession.h"
 #include "PixmapFont.h"
 
@@ -32,8 +33,9 @@ public:
 
     // Draws one frame by printMethod and moves the timing and the pan on.
     // Needs the stage's OpenGL context; leaves the model-view matrix as it
-    // found it. The font is built again only when its file (path, size or
-    // modification time) or the point size changed since the last frame.
+    // found it. The font is built again only when its file (path, or the
+    // file's identity, size or times) or the point size changed since the
+    // last frame.
     void draw();
 
     // What the anchor buttons do: store the code and move the offsets to
@@ -75,9 +77,7 @@ public:
 private:
     // What the kept font was built from.
     struct FontKey {
-        std::string path;
-        long long fileSize = -1;
-        long long modified = 0;
+        FaceFileStamp file;
         int points = 0;
         bool operator==(const FontKey&) const = default;
     };

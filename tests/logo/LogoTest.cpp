@@ -1,4 +1,5 @@
 #include "FTGlyphVectorizer.h"
+#include "GlyphTessellator.h"
 #include "HeadlessRenderer.h"
 #include "Logo.h"
 #include "Pixels.h"
@@ -8,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -93,12 +101,204 @@ protected:
         return image;
     }
 
+    // The same frame drawn the plain way from the points the logo frame
+    // left in g_logoGlyphs: an empty stage, then each contour as a line
+    // loop and each entry tessellated at its placed points, in immediate
+    // mode, as nothing were kept from an earlier frame.
+    Image plainFrame(const Logo& logo)
+    {
+        std::vector<std::unique_ptr<Logo>> logos;
+        logos.swap(g_logoList);
+        stage::FrameOptions options;
+        options.guides = false;
+        stage::Draw(StageCamera(), options);
+        logos.swap(g_logoList);
+        glLineWidth(logo.outlineWidth);
+        glColor4f(logo.outlineColour.red, logo.outlineColour.green, logo.outlineColour.blue, logo.outlineColour.alpha);
+        for (const auto& entry : g_logoGlyphs) {
+            for (int c = 0; c < entry->contourCount(); ++c) {
+                const GlyphContour* contour = entry->contour(c);
+                if (contour->count < 1)
+                    continue;
+                glBegin(GL_LINE_LOOP);
+                for (int p = 0; p < contour->count; ++p)
+                    glVertex3d(contour->points[p].x, contour->points[p].y, contour->points[p].z);
+                glEnd();
+            }
+        }
+        glLineWidth(1.0f);
+        glColor4f(logo.fillColour.red, logo.fillColour.green, logo.fillColour.blue, logo.fillColour.alpha);
+        for (const auto& entry : g_logoGlyphs)
+            GlyphTessellator(entry.get()).tessellate();
+
+        Image image;
+        image.width = 720;
+        image.height = 576;
+        image.rgba.resize(720 * 576 * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 720, 576, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        // Top row first, as frames are read back; alpha is 255 throughout.
+        std::vector<std::uint8_t> row(720 * 4);
+        for (int top = 0, bottom = 575; top < bottom; ++top, --bottom) {
+            std::memcpy(row.data(), image.at(0, top), row.size());
+            std::memcpy(const_cast<std::uint8_t*>(image.at(0, top)), image.at(0, bottom), row.size());
+            std::memcpy(const_cast<std::uint8_t*>(image.at(0, bottom)), row.data(), row.size());
+        }
+        for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+            image.rgba[i] = 255;
+        return image;
+    }
+
     // The camera looks straight at the stage, so a stage point lands here.
     static PixelPoint at(double x, double y) { return ProjectStagePoint(x, y, 0, StageCamera(), 720, 576); }
 
     RecordingServices m_services;
     std::unique_ptr<HeadlessRenderer> m_renderer;
 };
+
+// Pixels that differ between two frames.
+int differing(const Image& a, const Image& b)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); i += 4)
+        count += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0;
+    return count + (a.rgba.size() != b.rgba.size());
+}
+
+// What places a logo on the stage and what it is made of, to draw it again
+// from nothing.
+struct LogoState {
+    std::string text;
+    // Empty for the default face.
+    std::string fontFile;
+    double precision = 4.0;
+    float angleX = 0, angleY = 0, angleZ = 0;
+
+    void applyTo(Logo& logo) const
+    {
+        logo.text = text;
+        if (!fontFile.empty())
+            logo.fontFile = fontFile;
+        logo.shape.precision = precision;
+        logo.angleX = angleX;
+        logo.angleY = angleY;
+        logo.angleZ = angleZ;
+        logo.scale = 0.8f;
+        logo.height = 0.5;
+        logo.pivotOffsetX = 20;
+        logo.pivotOffsetY = -10;
+        logo.pivotOffsetZ = 5;
+        logo.spinSpeedX = logo.spinSpeedY = logo.spinSpeedZ = 0;
+    }
+};
+
+// A logo spinning from frame to frame, its face, contours and fill kept,
+// draws every frame as a logo made for that frame alone draws it, and as
+// the contours of the frame fill and outline when tessellated afresh: the
+// kept glyphs change nothing in the picture. Holes, cubic outlines and a
+// contour that crosses itself are among the glyphs.
+TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
+{
+    const std::vector<LogoState> cases = {
+        {"Velmora&e", "", 4.0},
+        {"ABC", kFonts + "cubic.otf", 4.0},
+        {"ABCDEFG", kFonts + "contours.ttf", 1.5},
+    };
+    for (const LogoState& start : cases) {
+        SCOPED_TRACE(start.text);
+        stage::ResetScene();
+        createLogo();
+        Logo& spinning = *g_logoList.back();
+        start.applyTo(spinning);
+        spinning.spinSpeedX = 4;
+        spinning.spinSpeedY = 23;
+        spinning.spinSpeedZ = 9;
+        std::vector<LogoState> states;
+        std::vector<Image> kept;
+        for (int k = 0; k < 6; ++k) {
+            LogoState now = start;
+            now.angleX = spinning.angleX;
+            now.angleY = spinning.angleY;
+            now.angleZ = spinning.angleZ;
+            states.push_back(now);
+            kept.push_back(frame());
+            const Image plain = plainFrame(spinning);
+            EXPECT_EQ(differing(kept.back(), plain), 0) << "frame " << k;
+            EXPECT_GT(kept.back().countBrighterThan(0), 100) << "frame " << k;
+        }
+        for (std::size_t k = 0; k < states.size(); ++k) {
+            stage::ResetScene();
+            createLogo();
+            states[k].applyTo(*g_logoList.back());
+            EXPECT_EQ(differing(kept[k], frame()), 0) << "frame " << k;
+        }
+    }
+}
+
+// Whatever a logo is built from can change between two frames: the text,
+// the precision, the font file named, or the bytes of the same file,
+// rewritten, even with its old date put back. The very next frame shows
+// the change, drawn as a logo made for it alone draws it.
+TEST_F(LogoFrame, AnyChangeToWhatTheGlyphsComeFromShowsOnTheNextFrame)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "velmora-logo-change";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string face = (folder / "face.otf").string();
+    const auto rewrite = [&](const std::string& from, bool keepDate) {
+        struct stat before {};
+        ::stat(face.c_str(), &before);
+        std::filesystem::copy_file(from, face, std::filesystem::copy_options::overwrite_existing);
+        if (keepDate) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, face.c_str(), times, 0), 0);
+        }
+    };
+    struct Step {
+        const char* what;
+        LogoState state;
+        std::function<void()> files;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", {"ABC", face}, [&] { rewrite(kFonts + "cubic.otf", false); }},
+        {"turned", {"ABC", face, 4.0, 10, 30, 20}, [] {}},
+        {"nothing changed", {"ABC", face, 4.0, 10, 30, 20}, [] {}},
+        {"new text", {"CAB", face, 4.0, 10, 30, 20}, [] {}},
+        {"coarser curves", {"CAB", face, 30.0, 10, 30, 20}, [] {}},
+        {"file rewritten", {"CAB", face, 30.0, 10, 30, 20}, [&] { rewrite(kFonts + "contours.ttf", false); }},
+        {"rewritten with its old date", {"CAB", face, 30.0, 10, 30, 20},
+         [&] { rewrite(kFonts + "cubic.otf", true); }},
+        {"another file", {"CAB", kFonts + "contours.ttf", 30.0, 10, 30, 20}, [] {}},
+        {"file removed", {"CAB", face, 30.0, 10, 30, 20}, [&] { std::filesystem::remove(face); }},
+    };
+
+    std::vector<Image> fresh;
+    for (const Step& step : steps) {
+        step.files();
+        stage::ResetScene();
+        createLogo();
+        step.state.applyTo(*g_logoList.back());
+        fresh.push_back(frame());
+    }
+    EXPECT_EQ(fresh.back().countBrighterThan(0), 0) << "no file, nothing drawn";
+
+    stage::ResetScene();
+    createLogo();
+    Logo& logo = *g_logoList.back();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(steps[k].what);
+        steps[k].files();
+        steps[k].state.applyTo(logo);
+        const Image image = frame();
+        EXPECT_EQ(differing(image, fresh[k]), 0);
+        if (k > 0 && k != 2) {
+            EXPECT_GT(differing(fresh[k], fresh[k - 1]), 0) << "the change is one that shows";
+        }
+    }
+    ASSERT_FALSE(m_services.messages.empty());
+    EXPECT_EQ(m_services.messages.back().text, face);
+    std::filesystem::remove_all(folder);
+}
 
 TEST_F(LogoFrame, NewLogoHasItsDefaults)
 {
