@@ -65,6 +65,9 @@ void drawBackground()
     glEnable(GL_TEXTURE_2D);
     if (g_backgroundVideo != 0) {
         CAvi::Bind(g_backgroundVideo);
+        // The picture is opaque, so blending it would give its own colours
+        // back; a software renderer blends every pixel of the stage.
+        glDisable(GL_BLEND);
         glColor4f(1, 1, 1, 1);
         glBegin(GL_QUADS);
         glTexCoord3f(0, 0, 0);
@@ -76,6 +79,7 @@ void drawBackground()
         glTexCoord3f(0, 1, 0);
         glVertex3f(0, 576, -5);
         glEnd();
+        glEnable(GL_BLEND);
     }
     glDisable(GL_TEXTURE_2D);
 }
