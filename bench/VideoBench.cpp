@@ -1,13 +1,18 @@
 #include "AviPlayer.h"
 #include "EglHeadlessSurface.h"
+#include "HeadlessRenderer.h"
+#include "Logo.h"
 #include "RenderCommand.h"
+#include "SceneRegistry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -84,6 +89,69 @@ void BM_RenderWithBackground(benchmark::State& state)
     std::remove(output.c_str());
 }
 BENCHMARK(BM_RenderWithBackground)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A titled frame, a spinning logo over that clip, drawn and read back
+// into memory. With an argument of 0 the read-back waits for the frame,
+// as velmora render does; with 1 it goes into one of two pixel buffer
+// objects, and the frame before it is copied out of the other, so that
+// the renderer's threads finish one frame while the next is drawn: what
+// asynchronous read-back could gain on this machine's renderer.
+void BM_TitledFrameReadBack(benchmark::State& state)
+{
+    std::string error;
+    auto renderer = HeadlessRenderer::Create(720, 576, 25, error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::string reason;
+    stage::ResetScene();
+    g_backgroundVideo = CAvi::Load(kClip, 512, &reason);
+    if (g_backgroundVideo == 0) {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    createLogo();
+    g_logoList.back()->text = "Velmora";
+    g_logoList.back()->spinSpeedY = 3;
+    const bool buffered = state.range(0) != 0;
+    constexpr std::size_t kBytes = 720 * 576 * 4;
+    std::vector<std::uint8_t> pixels(kBytes);
+    std::array<GLuint, 2> buffers{};
+    glGenBuffers(2, buffers.data());
+    for (GLuint buffer : buffers) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, kBytes, nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    long long frame = 0;
+    for (auto _ : state) {
+        stage::Draw(StageCamera(), {});
+        if (!buffered) {
+            glReadPixels(0, 0, 720, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        } else {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[frame % 2]);
+            glReadPixels(0, 0, 720, 576, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            if (frame > 0) {
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[(frame + 1) % 2]);
+                if (const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
+                    std::memcpy(pixels.data(), mapped, kBytes);
+                    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+                }
+            }
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        renderer->tick();
+        ++frame;
+    }
+    glDeleteBuffers(2, buffers.data());
+    stage::ResetScene();
+    CAvi::DestroyAll();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TitledFrameReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(500)->UseRealTime();
 
 }
 

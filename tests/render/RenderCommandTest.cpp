@@ -615,11 +615,14 @@ QProcessEnvironment sequentialEnvironment()
 }
 
 // Drawing the next frame while this one is written gives the very frames
-// that writing each before drawing the next gives: a spinning logo over a
-// clip, every frame.
+// that writing each before drawing the next gives: a spinning logo and
+// lines fading in and out over a clip, every frame.
 TEST_F(RenderCommand, PipelinedRenderEqualsFrameByFrame)
 {
-    const QString scene = write("scene.json", R"({"logos": [{"text": "Pipes", "spinSpeed": [1, 4, 2]}], "background": ")"
+    write("lines.txt", "First line\nSecond line\n");
+    const QString scene = write("scene.json", R"({"logos": [{"text": "Pipes", "spinSpeed": [1, 4, 2]}],)"
+                                              R"( "texts": [{"file": "lines.txt", "printMethod": "single", "sentenceTime": 4,)"
+                                              R"( "fadeStep": 0.3}], "background": ")"
                                                   + std::string(VELMORA_VIDEO_FIXTURES) + R"(/three.avi"})");
     const int frames = 8;
     for (const char* folder : {"pipelined", "sequential"}) {
