@@ -72,9 +72,10 @@ Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
 when it is complete, and never in place of one of the render's own inputs.
 A damaged background is one warning; the render goes on. Frames are
-encoded on a thread of their own while the next is drawn; with the
-environment variable VELMORA_SEQUENTIAL=1 each frame is written before the
-next is drawn (the same frames, more slowly).
+encoded on a thread of their own while the next is drawn, and the
+background's next frame is decoded meanwhile; with the environment variable
+VELMORA_SEQUENTIAL=1 each frame is decoded, drawn and written before the
+next (the same frames, more slowly).
 
 Exit status:
   0    done
@@ -400,6 +401,12 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     if (options.aspectWidth != 0 && !video)
         return fail(kExitUsage, options.output + ": --aspect needs a video output (.mp4, .mkv or .mov)");
 
+    // VELMORA_SEQUENTIAL=1 decodes, draws and writes each frame before the
+    // next.
+    const char* sequential = std::getenv("VELMORA_SEQUENTIAL");
+    const bool pipelined = !sequential || std::string(sequential) != "1";
+    CAvi::SetDecodeAhead(pipelined);
+
     StopSignals stop;
     ConsoleServices console;
     SetCurrentServices(&console);
@@ -445,9 +452,6 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     }
     const auto start = RenderStats::Clock::now();
     // Three buffers: one being drawn, one waiting, one being written.
-    // VELMORA_SEQUENTIAL=1 writes each frame before drawing the next.
-    const char* sequential = std::getenv("VELMORA_SEQUENTIAL");
-    const bool pipelined = !sequential || std::string(sequential) != "1";
     FramePipeline pipeline(writer.get(), pipelined ? 3 : 1);
     Progress progress(stderr, options.frames, !options.quiet);
     for (int k = 0; k < options.frames; ++k) {

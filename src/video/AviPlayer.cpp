@@ -1,5 +1,6 @@
 #include "AviPlayer.h"
 
+#include "DecodeAhead.h"
 #include "FrameDecoder.h"
 #include "FrameStretcher.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kDefaultTextureSize = 128;
 constexpr int kLargestTextureSize = 4096;
+
+bool g_decodeAhead = true;
 
 // Past this many periods, taking one period at a time would crawl, and in
 // single precision it would stall once a period is below the value's step.
@@ -104,6 +107,11 @@ std::uint32_t CAvi::NextFreeId()
     }
 }
 
+void CAvi::SetDecodeAhead(bool on)
+{
+    g_decodeAhead = on;
+}
+
 CAvi::CAvi()
     : id(NextFreeId())
 {
@@ -172,6 +180,11 @@ bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
     // 33. Every count gives the same, so the one known now will do.
     const std::uint64_t milliseconds = static_cast<std::uint64_t>(aviFile->SampleToTime(frameCount));
     framePeriod = static_cast<float>(milliseconds / frameCount) / 1000.0f;
+    if (g_decodeAhead) {
+        m_ahead = std::make_unique<DecodeAhead>(*getFrame, *drawDib, textureSize);
+        if (!m_ahead->pixels())
+            m_ahead.reset();
+    }
     return true;
 }
 
@@ -190,6 +203,18 @@ void CAvi::GrabFrame()
 {
     if (!getFrame)
         return;
+    if (m_ahead && m_ahead->busy()) {
+        const DecodeAhead::Result& ahead = m_ahead->wait();
+        if (ahead.frame == frame) {
+            frameCount = ahead.endFound ? ahead.framesFound : std::max(frameCount, ahead.framesFound);
+            if (!ahead.drawn)
+                return;
+            std::swap(dibBits, m_ahead->pixels());
+            frameBits = ahead.decoded->data[0];
+            upload();
+            return;
+        }
+    }
     const AVFrame* decoded = getFrame->GetFrame(frame);
     // Playback loops by the frames that decode: a cut file states frames it
     // does not have, and a file that does not say is counted as it plays.
@@ -200,6 +225,11 @@ void CAvi::GrabFrame()
     if (!drawDib->Draw(*decoded, dibBits.get(), textureSize))
         return;
     frameBits = decoded->data[0];
+    upload();
+}
+
+void CAvi::upload()
+{
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Blue-green-red bytes go up as they are; the texture converts them.
@@ -229,14 +259,20 @@ void CAvi::Update(float seconds)
     frame = static_cast<std::uint32_t>(static_cast<float>(frame) + frameStep);
     if (frame >= frameCount)
         frame = 0;
-    // Back at the start, the decoder can begin on frame 0 before it is due.
-    if (getFrame)
+    // Going on, the next frame is decoded while the stage draws. Back at
+    // the start, the decoder can begin on frame 0 before it is due; the
+    // file itself is opened again only when the frame is.
+    if (m_ahead && getFrame->DecodesOn(frame))
+        m_ahead->start(frame);
+    else if (getFrame)
         getFrame->Prepare(frame);
 }
 
 void CAvi::Close()
 {
-    // The decoder borrows the file, and frameBits points into the decoder.
+    // The decoder borrows the file, and frameBits points into the decoder;
+    // the frame in hand is finished first.
+    m_ahead.reset();
     getFrame.reset();
     frameBits = nullptr;
     stream = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class DecodeAhead;
 class FrameDecoder;
 class FrameStretcher;
 struct AVCodecParameters;
@@ -38,6 +39,10 @@ public:
     static void DestroyAll();
     // The smallest positive id that no registered player holds.
     static std::uint32_t NextFreeId();
+    // Whether players opened from now on decode the frame of their next
+    // frame change on a thread of their own while the stage draws (the
+    // default), or each frame at its change. The frames shown are the same.
+    static void SetDecodeAhead(bool on);
 
     CAvi();
     ~CAvi();
@@ -96,6 +101,13 @@ public:
     std::unique_ptr<FrameDecoder> getFrame;
     // Stretches decoded frames into dibBits.
     std::unique_ptr<FrameStretcher> drawDib;
+
+private:
+    // Puts dibBits into the texture.
+    void upload();
+
+    // Works on the next frame change's frame; borrows getFrame and drawDib.
+    std::unique_ptr<DecodeAhead> m_ahead;
 };
 
 // Every opened player, in load order, owned by the list.

@@ -83,6 +83,14 @@ const AVFrame* FrameDecoder::GetFrame(std::uint32_t n)
     return m_frame;
 }
 
+bool FrameDecoder::DecodesOn(std::uint32_t n) const
+{
+    if (m_haveFrame && n == m_index)
+        return true;
+    const std::uint32_t next = m_haveFrame ? m_index + 1 : m_next;
+    return !m_lost && n >= next;
+}
+
 void FrameDecoder::Prepare(std::uint32_t n)
 {
     const std::uint32_t next = m_haveFrame ? m_index + 1 : m_next;

@@ -35,6 +35,10 @@ public:
     // slower than any other.
     void Prepare(std::uint32_t n);
 
+    // Whether frame n comes by decoding on from where the decoder stands,
+    // without going back to the start of the file.
+    bool DecodesOn(std::uint32_t n) const;
+
     // Whether decoding has reached the end of the stream.
     bool EndFound() const { return m_endFound; }
     // Frames the stream has: all of them once EndFound, until then as
