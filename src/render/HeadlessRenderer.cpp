@@ -4,9 +4,15 @@
 #include "SceneRegistry.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height, FrameRate rate, std::string& error)
 {
+    // Every frame the software renderer takes and frees the same large
+    // blocks; handed back to the system each time, they cost a third of
+    // the render's system time in page faults. Kept, they cost a few MB.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     std::unique_ptr<EglHeadlessSurface> surface = EglHeadlessSurface::Create(width, height, error);
     if (!surface)
         return nullptr;
