@@ -172,7 +172,7 @@ TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
         groups.push_back(group->title().toStdString());
     EXPECT_EQ(groups, (std::vector<std::string>{"choose font", "Point Size", "Fill Colour", "PrintMethod", "Location"}));
 
-    // The installed TrueType families, sorted, the first one selected and
+    // The installed outline font families, sorted, the first one selected and
     // its file looked up for OK.
     const auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
     std::vector<std::string> entries;
