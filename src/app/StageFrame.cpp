@@ -41,6 +41,9 @@ namespace {
 
 void drawGuides()
 {
+    // Plain lines: texturing, on from the set-up until the background's
+    // first frame turns it off, would tint them with the clip's texture.
+    glDisable(GL_TEXTURE_2D);
     glColor3f(0.2f, 0.2f, 0.2f);
     glBegin(GL_LINE_LOOP);
     glVertex3f(0, 0, 0);
