@@ -2,6 +2,7 @@
 #include "DialogCommand.h"
 #include "NearestWord.h"
 #include "RenderCommand.h"
+#include "ScreenshotCommand.h"
 #include "WindowPlatform.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-const std::vector<std::string> kCommands = {"render", "dialog", "--help", "--version"};
+const std::vector<std::string> kCommands = {"render", "dialog", "screenshot", "--help", "--version"};
 
 void printHelp()
 {
@@ -29,6 +30,8 @@ void printHelp()
         "                                     draw a scene file without a window\n"
         "       velmora dialog NAME -o OUTPUT.png\n"
         "                                     save a picture of a dialog, no display needed\n"
+        "       velmora screenshot SCENE -o OUTPUT.png [--frames N]\n"
+        "                                     save a picture of the window on a scene\n"
         "       velmora --help, -h            show this help\n"
         "       velmora --version             show the version\n"
         "\n"
@@ -37,6 +40,10 @@ void printHelp()
         "\n"
         "velmora dialog saves a picture of a dialog, opened as its command opens it\n"
         "on a new scene. NAME: %s\n"
+        "\n"
+        "velmora screenshot opens the window on a scene file, lets N frames run (25\n"
+        "by default), saves a picture of the whole window and exits without saving\n"
+        "anything. It needs a display, as the window does (xvfb-run gives one).\n"
         "\n"
         "In the window, the logo, text file and background menus put things on the\n"
         "stage, and File saves and opens scene files. Keys: S spin control, E\n"
@@ -49,7 +56,7 @@ void printHelp()
         "  1  no display to open the window on (velmora render needs none), or an\n"
         "     output that cannot be written, or an encoder failure\n"
         "  2  bad usage (an unknown option or dialog), or a bad scene file for\n"
-        "     velmora render\n"
+        "     velmora render or velmora screenshot\n"
         "  130 and up: a render interrupted by a signal (128 + the signal)\n"
         "\n"
         "Environment: VELMORA_TRACE=1 traces font lookups on stderr; QT_QPA_PLATFORM\n"
@@ -87,6 +94,8 @@ int main(int argc, char** argv)
             return RunRenderCommand(rest);
         if (first == "dialog")
             return RunDialogCommand(rest);
+        if (first == "screenshot")
+            return RunScreenshotCommand(rest);
         if (first == "--help" || first == "-h") {
             printHelp();
             return 0;
