@@ -1,11 +1,15 @@
 #include "PngWriter.h"
 
+#include "SystemReason.h"
+
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
 
-#include <cstring>
-#include <filesystem>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, const FrameFormat& format,
                           std::string& error)
@@ -29,23 +33,68 @@ bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, con
     return true;
 }
 
+PngWriter::~PngWriter()
+{
+    if (m_finished || m_waiting.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_waiting, ignored);
+    // remove takes a folder only when it is empty: one that something else
+    // has since put a file in stays.
+    for (const std::filesystem::path& folder : m_made)
+        std::filesystem::remove(folder, ignored);
+}
+
+bool PngWriter::makeWaitingFolder(std::string& error)
+{
+    const std::filesystem::path folder = std::filesystem::path(m_output.frameName(0)).parent_path();
+    if (!folder.empty()) {
+        std::error_code failure;
+        std::vector<std::filesystem::path> missing;
+        for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, failure);
+             at = at.parent_path())
+            missing.push_back(at);
+        std::filesystem::create_directories(folder, failure);
+        if (failure) {
+            error = folder.string() + ": cannot make the folder: " + failure.message();
+            return false;
+        }
+        m_made = std::move(missing);
+    }
+    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + ".velmora-frames-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        const int reason = errno;
+        error = (folder.empty() ? std::string(".") : folder.string()) + ": cannot write: " + SystemReason(reason);
+        for (const std::filesystem::path& made : m_made) {
+            std::error_code ignored;
+            std::filesystem::remove(made, ignored);
+        }
+        m_made.clear();
+        return false;
+    }
+    m_waiting = pattern;
+    return true;
+}
+
+std::string PngWriter::waitingName(int index) const
+{
+    return (m_waiting / (std::to_string(index) + ".png")).string();
+}
+
 bool PngWriter::write(const std::uint8_t* rgba, int index, std::string& error)
 {
     if (m_output.kind == OutputKind::PngSequence) {
-        const std::string name = m_output.frameName(index);
-        // A sequence is a folder of its own, made on the way.
-        const std::filesystem::path folder = std::filesystem::path(name).parent_path();
-        if (!folder.empty() && folder != m_folder) {
-            std::error_code failure;
-            std::filesystem::create_directories(folder, failure);
-            if (failure) {
-                error = folder.string() + ": cannot make the folder: " + failure.message();
-                return false;
-            }
-            m_folder = folder;
-        }
+        if (m_waiting.empty() && !makeWaitingFolder(error))
+            return false;
         StageTime time(m_stats, RenderStats::Encode);
-        return WriteFile(name, rgba, m_format, error);
+        const std::string waiting = waitingName(index);
+        if (!WriteFile(waiting, rgba, m_format, error)) {
+            // Named as the user knows the frame.
+            error = m_output.frameName(index) + error.substr(std::min(error.size(), waiting.size()));
+            return false;
+        }
+        m_frames = std::max(m_frames, index + 1);
+        return true;
     }
     const std::size_t size = static_cast<std::size_t>(m_format.width) * static_cast<std::size_t>(m_format.height) * 4;
     m_last.assign(rgba, rgba + size);
@@ -54,8 +103,37 @@ bool PngWriter::write(const std::uint8_t* rgba, int index, std::string& error)
 
 bool PngWriter::finish(std::string& error)
 {
-    if (m_output.kind == OutputKind::PngSequence)
+    if (m_output.kind == OutputKind::PngSequence) {
+        if (m_frames == 0) {
+            error = m_output.path + ": no frame was rendered";
+            return false;
+        }
+        StageTime time(m_stats, RenderStats::Encode);
+        std::filesystem::path folder;
+        for (int k = 0; k < m_frames; ++k) {
+            const std::string name = m_output.frameName(k);
+            // A pattern in a folder's name puts frames in folders of their own.
+            const std::filesystem::path frameFolder = std::filesystem::path(name).parent_path();
+            if (!frameFolder.empty() && frameFolder != folder) {
+                std::error_code failure;
+                std::filesystem::create_directories(frameFolder, failure);
+                if (failure) {
+                    error = frameFolder.string() + ": cannot make the folder: " + failure.message();
+                    return false;
+                }
+                folder = frameFolder;
+            }
+            if (std::rename(waitingName(k).c_str(), name.c_str()) != 0) {
+                const int reason = errno;
+                error = name + ": cannot move the finished frame into place: " + SystemReason(reason);
+                return false;
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove(m_waiting, ignored);
+        m_finished = true;
         return true;
+    }
     if (m_last.empty()) {
         error = m_output.path + ": no frame was rendered";
         return false;

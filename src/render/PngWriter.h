@@ -6,11 +6,20 @@
 #include <vector>
 
 // Writes PNG files, each through a temporary file renamed into place:
-// either every frame under a numbered name, making its folder when
-// missing, or the last frame only.
+// either the last frame only, or every frame under a numbered name. A
+// sequence's frames wait in a hidden folder beside the first frame's name
+// and move to their own names in finish, so that a render stopped or
+// failed half-way leaves neither part of a sequence nor a mixture of new
+// frames and an earlier render's.
 class PngWriter : public FrameWriter {
 public:
     PngWriter(const OutputPath& output, const FrameFormat& format) : m_output(output), m_format(format) {}
+    // Removes the waiting frames, and the folders made for them, unless
+    // finish moved them into place.
+    ~PngWriter() override;
+
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
 
     bool write(const std::uint8_t* rgba, int index, std::string& error) override;
     bool finish(std::string& error) override;
@@ -19,9 +28,18 @@ public:
                           std::string& error);
 
 private:
+    // Makes the first frame's folder when missing, and the hidden folder in it.
+    bool makeWaitingFolder(std::string& error);
+    std::string waitingName(int index) const;
+
     OutputPath m_output;
     FrameFormat m_format;
     std::vector<std::uint8_t> m_last;
-    // The sequence's folder, once it is known to exist.
-    std::filesystem::path m_folder;
+    // Where a sequence's frames wait, once made.
+    std::filesystem::path m_waiting;
+    // Folders the sequence made, deepest first.
+    std::vector<std::filesystem::path> m_made;
+    // Frames 0 to m_frames - 1 are waiting.
+    int m_frames = 0;
+    bool m_finished = false;
 };

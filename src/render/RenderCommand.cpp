@@ -34,8 +34,8 @@ constexpr int kExitUsage = 2;
 // killed by it.
 constexpr int kExitSignalBase = 128;
 
-const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size", "--aspect",
-                                    "--alpha",  "--no-guides", "--quiet", "--stats", "--help"};
+const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size",     "--aspect", "--alpha",
+                                    "--no-guides", "--quiet", "--progress", "--stats", "--help"};
 
 const char kHelp[] = R"(usage: velmora render SCENE -o OUTPUT [options]
 
@@ -62,6 +62,9 @@ with an exact clock: the same scene gives the same frames on every run.
   --alpha              transparent where nothing is drawn (.png and .mov)
   --no-guides          leave out the stage outline and diagonals
   -q, --quiet          no progress bar
+  --progress           write DONE/TOTAL on standard output as each frame is
+                       drawn, one line each, for a program that follows the
+                       render (the titler window does)
   --stats              when done, write to stderr the frames per second,
                        the time spent in each stage (draw, read-back,
                        convert, encode, decode of the background) in all
@@ -149,6 +152,7 @@ struct Options {
     bool alpha = false;
     bool guides = true;
     bool quiet = false;
+    bool progressLines = false;
     bool stats = false;
     bool help = false;
 };
@@ -225,6 +229,8 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             options.guides = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--progress") {
+            options.progressLines = true;
         } else if (argument == "--stats") {
             options.stats = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -374,10 +380,8 @@ private:
 int interrupted(int signal, int done, int frames, const OutputPath& output)
 {
     const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-    const std::string kept = output.kind == OutputKind::PngSequence ? "the frames written so far are kept"
-                                                                    : output.path + " was not written";
     return fail(kExitSignalBase + signal, "interrupted by " + name + " after " + std::to_string(done) + " of "
-                                             + std::to_string(frames) + " frames; " + kept);
+                                             + std::to_string(frames) + " frames; " + output.path + " was not written");
 }
 
 }
@@ -469,6 +473,10 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         pipeline.submit(pixels, k);
         renderer->tick();
         progress.update(k + 1);
+        if (options.progressLines) {
+            std::printf("%d/%d\n", k + 1, options.frames);
+            std::fflush(stdout);
+        }
     }
     const bool written = pipeline.drain(error);
     progress.end();

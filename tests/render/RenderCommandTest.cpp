@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -562,37 +563,44 @@ TEST_F(RenderCommand, BackgroundDamageIsOneWarningWhateverTheOutput)
 }
 
 // Ctrl+C, a termination signal or a closed terminal stops the render: it
-// says so, leaves nothing half-written and exits with 128 + the signal.
+// says so, leaves nothing half-written and exits with 128 + the signal. A
+// sequence leaves no frame, nor the folder it made.
 TEST_F(RenderCommand, InterruptedRenderCleansUpAndSaysSo)
 {
     const QString scene = write("scene.json", "{}");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        const char* output;
+    };
+    for (const Case& c : {Case{SIGINT, "long.mp4"}, Case{SIGTERM, "new/f%d.png"}, Case{SIGHUP, "long.mp4"}}) {
+        SCOPED_TRACE(c.output);
         QProcess process;
         process.start(QStringLiteral(VELMORA_BINARY),
-                      {QStringLiteral("render"), scene, QStringLiteral("-o"), path("long.mp4"), QStringLiteral("--frames"),
+                      {QStringLiteral("render"), scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
                        QStringLiteral("10000000"), QStringLiteral("--size"), QStringLiteral("64x48")});
         ASSERT_TRUE(process.waitForStarted());
-        // Frames are being encoded once the temporary file is there.
-        const auto temporary = [&] {
-            for (const QString& name : entries()) {
-                if (name.startsWith(QStringLiteral(".long.mp4")))
-                    return true;
-            }
-            return false;
+        // Frames are being written once a file is there beside the scene:
+        // the video's temporary file, or a waiting frame of the sequence.
+        const auto writing = [&] {
+            QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            int files = 0;
+            for (; it.hasNext(); it.next())
+                ++files;
+            return files > 1;
         };
-        for (int wait = 0; wait < 600 && !temporary(); ++wait)
+        for (int wait = 0; wait < 600 && !writing(); ++wait)
             process.waitForFinished(100);
-        ASSERT_TRUE(temporary());
-        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(writing());
+        ::kill(static_cast<pid_t>(process.processId()), c.signal);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 128 + signal);
+        EXPECT_EQ(process.exitCode(), 128 + c.signal);
         const std::string err = process.readAllStandardError().toStdString();
         EXPECT_EQ(lineCount(err), 1) << err;
         EXPECT_NE(err.find("interrupted by SIG"), std::string::npos) << err;
-        EXPECT_NE(err.find("long.mp4 was not written"), std::string::npos) << err;
-        EXPECT_EQ(entries(), QStringList{QStringLiteral("scene.json")});
+        EXPECT_NE(err.find(std::string(c.output) + " was not written"), std::string::npos) << err;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("scene.json")});
     }
 }
 
@@ -602,7 +610,7 @@ TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndTheSceneKeys)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--no-guides",
-                             "-q, --quiet", "--stats", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
+                             "-q, --quiet", "--progress", "--stats", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
                              "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
