@@ -46,7 +46,7 @@ void printHelp()
         "anything. It needs a display, as the window does (xvfb-run gives one).\n"
         "\n"
         "In the window, the logo, text file and background menus put things on the\n"
-        "stage, and File saves and opens scene files. Keys: S spin control, E\n"
+        "stage, and File saves, opens and renders scene files. Keys: S spin control, E\n"
         "editLogo, Home Reset Camera. Drag over the stage with the left button to\n"
         "rotate the camera, with the right button to pan, with both to zoom.\n"
         "Help > Keys and Mouse shows them all.\n"

@@ -7,8 +7,11 @@
 #include "Logo.h"
 #include "LogoDialog.h"
 #include "LogoSpinDialog.h"
+#include "RenderDialog.h"
+#include "RenderJob.h"
 #include "Resource.h"
 #include "SceneRegistry.h"
+#include "SceneWriter.h"
 #include "Services.h"
 #include "StageFrame.h"
 #include "StageHelpDialog.h"
@@ -17,9 +20,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -57,6 +63,7 @@ QLabel* indicator(const char* text)
 CMainFrame::CMainFrame(CVelmoraDoc* document)
     : m_document(document)
     , m_recentFiles(kRecentFileCount)
+    , m_renderProgram(QCoreApplication::applicationFilePath())
 {
     setObjectName(QStringLiteral("IDR_MAINFRAME"));
     if (CVelmoraView::OpenGLAvailable()) {
@@ -114,6 +121,10 @@ void CMainFrame::createMenus()
     command = addCommand(m_fileMenu, QStringLiteral("Save &As..."), "ID_FILE_SAVE_AS");
     command->setStatusTip(QStringLiteral("Save the active document with a new name"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+    m_fileMenu->addSeparator();
+    command = addCommand(m_fileMenu, QStringLiteral("&Render..."), "ID_FILE_RENDER");
+    command->setStatusTip(QStringLiteral("Render the scene to a PNG image, a PNG sequence or a video file"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnFileRender);
     m_fileMenu->addSeparator();
     m_recentPlaceholder = addCommand(m_fileMenu, QStringLiteral("Recent File"), "ID_FILE_MRU_FILE1");
     m_recentPlaceholder->setEnabled(false);
@@ -480,4 +491,48 @@ void CMainFrame::OnFileMru(int index)
         m_recentFiles.WriteList();
         updateRecentFiles();
     }
+}
+
+void CMainFrame::OnFileRender()
+{
+    RenderDialog dialog(m_renderSettings, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_renderSettings = dialog.settings();
+    const RenderSettings& settings = m_renderSettings;
+
+    QProgressDialog progress(QStringLiteral("Starting the render..."), QStringLiteral("Cancel"), 0, settings.frames, this);
+    progress.setObjectName(QStringLiteral("IDD_RENDER_PROGRESS"));
+    progress.setWindowTitle(QStringLiteral("Rendering ") + QFileInfo(settings.output).fileName());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+
+    RenderJob job(m_renderProgram);
+    QEventLoop loop;
+    connect(&job, &RenderJob::progressed, &progress, [&](int done, int total) {
+        const int left = job.secondsLeft();
+        progress.setLabelText(QStringLiteral("%1 of %2 frames, %3:%4 left")
+                                  .arg(done)
+                                  .arg(total)
+                                  .arg(left / 60)
+                                  .arg(left % 60, 2, 10, QLatin1Char('0')));
+        progress.setValue(done);
+    });
+    connect(&progress, &QProgressDialog::canceled, &job, [&] {
+        progress.setLabelText(QStringLiteral("Stopping the render..."));
+        job.cancel();
+    });
+    connect(&job, &RenderJob::finished, &loop, &QEventLoop::quit);
+    // Paths absolute: the render reads the scene from standard input, with
+    // no folder of its own.
+    job.start(SceneWriter::Text(currentCamera(), std::string()), settings);
+    progress.show();
+    if (!job.hasEnded())
+        loop.exec();
+    progress.hide();
+    if (!job.error().empty())
+        CurrentServices().messageBox(job.error(), kAppTitle);
 }

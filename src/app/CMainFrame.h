@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecentFileList.h"
+#include "RenderDialog.h"
 #include "StageCamera.h"
 
 #include <QMainWindow>
@@ -45,6 +46,9 @@ public:
     void OnFileOpen();
     void OnFileSave();
     void OnFileSaveAs();
+    // Renders the scene as it stands with velmora render, in the
+    // background, while the stage goes on.
+    void OnFileRender();
     void OnFileMru(int index);
 
     // Opens the scene file at path in place of the stage, after asking to
@@ -57,6 +61,10 @@ public:
     // Title from the document, with a star while it has unsaved changes:
     // "Untitled - velmora", "title.json* - velmora".
     void UpdateTitle();
+
+    // The program Render... runs as velmora render: this one, unless the
+    // window lives in another program.
+    void setRenderProgram(const QString& program) { m_renderProgram = program; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +87,9 @@ private:
     QAction* m_recentEnd = nullptr;
     QList<QAction*> m_recentActions;
     RecentFileList m_recentFiles;
+    QString m_renderProgram;
+    // The Render dialog opens with what was rendered last.
+    RenderSettings m_renderSettings;
     // Dialogs and the mouse change the stage in place from many places, so
     // the title looks for changes a few times a second.
     QTimer m_titleTimer;

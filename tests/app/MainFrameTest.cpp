@@ -9,6 +9,7 @@
 #include "LogoSpinDialog.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
+#include "RenderDialog.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
 #include "TextBlock.h"
@@ -18,9 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -30,8 +33,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -138,7 +143,8 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
 
     const auto menu = [&](int i) { return m_frame->menuBar()->actions()[i]->menu(); };
     EXPECT_EQ(itemsOf(menu(0)), (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
-                                                         "Save &As...", "-", "Recent File", "-", "E&xit"}));
+                                                         "Save &As...", "-", "&Render...", "-", "Recent File", "-",
+                                                         "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
     EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome"}));
@@ -150,7 +156,7 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
     EXPECT_FALSE(m_frame->action("ID_FILE_MRU_FILE1")->isEnabled());
     for (const char* id : {"ID_EDIT_UNDO", "ID_EDIT_CUT", "ID_EDIT_COPY", "ID_EDIT_PASTE"})
         EXPECT_FALSE(m_frame->action(id)->isEnabled()) << id;
-    for (const char* id : {"ID_LOGO_CREATE", "ID_LOGO_EDIT", "ID_LOGO_SPIN", "ID_TEXT_LOAD", "ID_TEXT_EDIT",
+    for (const char* id : {"ID_FILE_RENDER", "ID_LOGO_CREATE", "ID_LOGO_EDIT", "ID_LOGO_SPIN", "ID_TEXT_LOAD", "ID_TEXT_EDIT",
                            "ID_BACKGROUND_LOAD_AVI", "ID_APP_ABOUT", "ID_APP_EXIT", "ID_VIEW_RESET_CAMERA",
                            "ID_HELP_KEYS"})
         EXPECT_TRUE(m_frame->action(id)->isEnabled()) << id;
@@ -760,11 +766,33 @@ int differingPixels(const Image& a, const Image& b)
 }
 
 // A scene made in the dialogs and saved opens in a fresh window, and
-// velmora render draws it from the file, as the window showed it.
+// velmora render draws it from the file, as the window showed it: a logo,
+// and the lines of a text file in red.
 TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
 {
     stage::ResetScene();
     trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const std::string lines = dir.filePath(QStringLiteral("lines.txt")).toStdString();
+    std::ofstream(lines) << "Saved\nTitle\n";
+    m_services->fileAnswers.push_back(lines);
+    withDialog([&] { trigger("ID_TEXT_LOAD"); },
+               [](QDialog& dialog) {
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDC_LOAD_TEXT_FILE), Qt::LeftButton);
+                   QTest::mouseClick(&ControlOf<QRadioButton>(dialog, TextDialog::IDC_PRINT_ALL_LINES), Qt::LeftButton);
+                   for (int id : {TextDialog::IDC_GREEN, TextDialog::IDC_BLUE}) {
+                       auto& slider = ControlOf<QSlider>(dialog, id);
+                       slider.setValue(slider.minimum());
+                   }
+                   auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
+                   const QList<QListWidgetItem*> faces = list.findItems(QStringLiteral("DejaVu Sans"), Qt::MatchExactly);
+                   ASSERT_FALSE(faces.isEmpty());
+                   list.scrollToItem(faces.first());
+                   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(faces.first()).center());
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton);
+               });
+    ASSERT_EQ(g_textList.size(), 1u);
+    ASSERT_EQ(g_textList[0]->active, 1);
     withDialog([&] { trigger("ID_LOGO_CREATE"); },
                [](QDialog& dialog) {
                    auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
@@ -789,7 +817,6 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
     view->stopTimer();
     view->m_panX = 25;
     view->m_rotY = 8;
-    QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("saved.json")).toStdString();
     m_services->fileAnswers.push_back(path);
     trigger("ID_FILE_SAVE_AS");
@@ -809,6 +836,9 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
     EXPECT_EQ(g_logoList[0]->text, "Saved");
     EXPECT_EQ(g_logoList[0]->pivotOffsetY, pivotY);
     EXPECT_EQ(reopened->view()->m_panX, 25);
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Saved", "Title"}));
+    EXPECT_EQ(g_textList[0]->active, 1);
     reopened->view()->stopTimer();
     reopened->view()->resize(view->size());
     const Image again = ShownImage(reopened->view()->grabFramebuffer());
@@ -828,8 +858,276 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
     ASSERT_EQ(rendered.width, shown.width);
     ASSERT_EQ(rendered.height, shown.height);
     EXPECT_GT(shown.countBrighterThan(100), 1000) << "the logo is on the stage";
+    int red = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint8_t* pixel = shown.at(x, y);
+            red += pixel[0] > 200 && pixel[1] < 30 && pixel[2] < 30;
+        }
+    }
+    EXPECT_GT(red, 100) << "the lines are on the stage";
     EXPECT_EQ(differingPixels(shown, rendered), 0);
     stage::ResetScene();
+}
+
+// What the Render dialog is given, through its controls.
+struct RenderChoice {
+    QString output;
+    int frames;
+    int width;
+    int height;
+    bool guides;
+};
+
+void chooseAndRender(QDialog& dialog, const RenderChoice& choice)
+{
+    ASSERT_NE(qobject_cast<RenderDialog*>(&dialog), nullptr);
+    auto& output = ControlOf<QLineEdit>(dialog, RenderDialog::IDC_RENDER_OUTPUT);
+    if (output.text() != choice.output) {
+        output.clear();
+        QTest::keyClicks(&output, choice.output);
+    }
+    ControlOf<QSpinBox>(dialog, RenderDialog::IDC_RENDER_FRAMES).setValue(choice.frames);
+    ControlOf<QSpinBox>(dialog, RenderDialog::IDC_RENDER_WIDTH).setValue(choice.width);
+    ControlOf<QSpinBox>(dialog, RenderDialog::IDC_RENDER_HEIGHT).setValue(choice.height);
+    auto& guides = ControlOf<QCheckBox>(dialog, RenderDialog::IDC_RENDER_GUIDES);
+    if (guides.isChecked() != choice.guides)
+        QTest::mouseClick(&guides, Qt::LeftButton, {}, QPoint(guides.height() / 2, guides.height() / 2));
+    QTest::mouseClick(&ControlOf<QPushButton>(dialog, RenderDialog::IDOK), Qt::LeftButton);
+}
+
+// Every frame of a video as RGB bytes, one after another.
+QByteArray decodedFrames(const QString& video)
+{
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), video,
+                                            QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("rgb24"), QStringLiteral("-")});
+    decode.waitForFinished(60000);
+    return decode.readAllStandardOutput();
+}
+
+// velmora render of a saved scene: its exit status and standard error.
+std::pair<int, std::string> renderSaved(const std::string& scene, const QStringList& options)
+{
+    QProcess render;
+    render.start(QStringLiteral(VELMORA_BINARY), QStringList{QStringLiteral("render"), QString::fromStdString(scene)} + options);
+    if (!render.waitForFinished(120000))
+        return {-1, "velmora render did not finish"};
+    return {render.exitCode(), render.readAllStandardError().toStdString()};
+}
+
+// Every file and folder below folder, hidden ones too, relative to it.
+QStringList everythingIn(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+class RenderFromTheWindow : public MainFrame {
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        stage::ResetScene();
+        trigger("ID_FILE_NEW");
+        // The test program cannot render; velmora can.
+        m_frame->setRenderProgram(QStringLiteral(VELMORA_BINARY));
+    }
+    void TearDown() override
+    {
+        stage::ResetScene();
+        MainFrame::TearDown();
+    }
+
+    // File > Render... with choice; while the progress dialog shows,
+    // during is called with it until it returns true.
+    void render(const RenderChoice& choice, const std::function<bool(QProgressDialog&)>& during = {})
+    {
+        bool over = !during;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* progress = m_frame->findChild<QProgressDialog*>(QStringLiteral("IDD_RENDER_PROGRESS"));
+            if (!over && progress && progress->isVisible())
+                over = during(*progress);
+        });
+        watch.start(20);
+        withDialog([&] { trigger("ID_FILE_RENDER"); }, [&](QDialog& dialog) { chooseAndRender(dialog, choice); });
+        EXPECT_TRUE(over) << "the progress dialog showed";
+    }
+};
+
+// Render... writes what velmora render writes of the same scene saved:
+// the last frame as a PNG image, and every frame of a video, with and
+// without the guides. The output is chosen with the file dialog or typed.
+TEST_F(RenderFromTheWindow, WritesWhatVelmoraRenderWritesOfTheSavedScene)
+{
+    withDialog([&] { trigger("ID_LOGO_CREATE"); },
+               [](QDialog& dialog) {
+                   auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
+                   QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(&edit, QStringLiteral("Render"));
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoDialog::IDOK), Qt::LeftButton);
+               });
+    // The clip changes colour every frame, so the frames of a video differ;
+    // the logo stands still, so the stage at the save is the stage at the
+    // renders.
+    m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    m_frame->view()->m_rotY = 20;
+    QTemporaryDir dir;
+    const std::string scene = dir.filePath(QStringLiteral("scene.json")).toStdString();
+    m_services->fileAnswers.push_back(scene);
+    trigger("ID_FILE_SAVE_AS");
+    ASSERT_EQ(m_services->messages.size(), 1u) << "the clip's name only";
+    m_services->messages.clear();
+
+    // Browse puts the chosen name in the dialog.
+    const QString png = dir.filePath(QStringLiteral("window.png"));
+    m_services->fileAnswers.push_back(png.toStdString());
+    withDialog([&] { trigger("ID_FILE_RENDER"); },
+               [](QDialog& dialog) {
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, RenderDialog::IDC_RENDER_BROWSE), Qt::LeftButton);
+                   dialog.reject();
+               });
+    ASSERT_EQ(m_services->fileRequests.size(), 3u);
+    EXPECT_EQ(m_services->fileRequests[2].filter,
+              "PNG image, the last frame (*.png)|*.png|PNG sequence, every frame (*%04d.png)|*%04d.png|"
+              "MP4 video, H.264 (*.mp4)|*.mp4|MKV video, H.264 (*.mkv)|*.mkv|"
+              "MOV video, ProRes 4444 with alpha (*.mov)|*.mov||");
+    EXPECT_FALSE(QFile::exists(png)) << "Cancel renders nothing";
+
+    struct Case {
+        RenderChoice choice;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {{png, 3, 160, 128, true}, {QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("160x128")}},
+        {{dir.filePath(QStringLiteral("window.mp4")), 4, 160, 128, false},
+         {QStringLiteral("--frames"), QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("160x128"),
+          QStringLiteral("--no-guides")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice.output.toStdString());
+        render(c.choice);
+        EXPECT_TRUE(m_services->messages.empty()) << m_services->messages[0].text;
+        const QString byCommand = dir.filePath(QStringLiteral("command.") + QFileInfo(c.choice.output).suffix());
+        const auto [status, errors] = renderSaved(scene, QStringList{QStringLiteral("-o"), byCommand} + c.options);
+        ASSERT_EQ(status, 0) << errors;
+        if (c.choice.output.endsWith(QStringLiteral(".png"))) {
+            const Image window = ReadPng(c.choice.output.toStdString());
+            const Image command = ReadPng(byCommand.toStdString());
+            ASSERT_EQ(window.width, 160);
+            ASSERT_EQ(window.height, 128);
+            EXPECT_GT(window.countBrighterThan(100), 200) << "the logo is drawn";
+            EXPECT_TRUE(window.rgba == command.rgba);
+        } else {
+            const QByteArray window = decodedFrames(c.choice.output);
+            const qsizetype frame = 160 * 128 * 3;
+            ASSERT_EQ(window.size(), 4 * frame);
+            EXPECT_NE(window.left(frame), window.right(frame)) << "the clip plays";
+            EXPECT_TRUE(window == decodedFrames(byCommand));
+        }
+    }
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "scene.json - velmora") << "a render is no change to the scene";
+}
+
+// Cancel stops the render and leaves nothing behind: no video, no
+// temporary file, no frame of a sequence, and an earlier render's frame
+// as it was. Meanwhile the progress dialog counts the frames and the time
+// left, and the stage goes on turning.
+TEST_F(RenderFromTheWindow, CancelLeavesNothingBehind)
+{
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    g_logoList[0]->spinSpeedY = 3;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("frames")));
+    const QString earlier = dir.filePath(QStringLiteral("frames/f0000.png"));
+    std::ofstream(earlier.toStdString()) << "an earlier render";
+    const QStringList before = everythingIn(dir.path());
+
+    for (const char* name : {"long.mp4", "frames/f%04d.png"}) {
+        SCOPED_TRACE(name);
+        QString label;
+        float turned = 0;
+        render({dir.filePath(QString::fromLatin1(name)), 100'000, 64, 48, true}, [&](QProgressDialog& progress) {
+            // Some frames are written by now.
+            if (progress.value() < 3)
+                return false;
+            label = progress.labelText();
+            const float start = g_logoList[0]->angleY;
+            for (int i = 0; i < 500 && g_logoList[0]->angleY == start; ++i)
+                QTest::qWait(20);
+            turned = g_logoList[0]->angleY - start;
+            auto* button = progress.findChild<QPushButton*>();
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        });
+        EXPECT_TRUE(label.contains(QStringLiteral(" of 100000 frames, ")) && label.endsWith(QStringLiteral(" left")))
+            << label.toStdString();
+        EXPECT_NE(turned, 0);
+        EXPECT_TRUE(m_services->messages.empty());
+        EXPECT_EQ(everythingIn(dir.path()), before);
+    }
+    std::ifstream in(earlier.toStdString());
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "an earlier render");
+}
+
+// A render that cannot write its output says why in the words of
+// velmora render, naming the file, and leaves the files as they were.
+TEST_F(RenderFromTheWindow, ProblemsAreToldAsVelmoraRenderTellsThem)
+{
+    QTemporaryDir dir;
+    // A clip FFmpeg reads whatever its name says.
+    const QString clip = dir.filePath(QStringLiteral("clip.mov"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_VIDEO_FIXTURES "/three.avi"), clip));
+    m_services->fileAnswers.push_back(clip.toStdString());
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    const std::string scene = dir.filePath(QStringLiteral("scene.json")).toStdString();
+    m_services->fileAnswers.push_back(scene);
+    trigger("ID_FILE_SAVE_AS");
+    std::ofstream(dir.filePath(QStringLiteral("file")).toStdString()) << "a file";
+    const QStringList before = everythingIn(dir.path());
+    const qint64 clipSize = QFileInfo(clip).size();
+
+    struct Case {
+        const char* output;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"clip.mov", "is the background video; a render never writes over its own inputs"},
+        {"file/out.png", "cannot write"},
+        {"out.webm", "the output must end in .png, .mp4, .mkv or .mov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString output = dir.filePath(QString::fromLatin1(c.output));
+        const auto [status, errors] = renderSaved(scene, {QStringLiteral("-o"), output, QStringLiteral("--frames"),
+                                                          QStringLiteral("1"), QStringLiteral("--size"),
+                                                          QStringLiteral("64x48")});
+        ASSERT_NE(status, 0);
+        const std::string prefix = "velmora render: ";
+        ASSERT_TRUE(errors.starts_with(prefix) && errors.ends_with("\n")) << errors;
+        std::string says = errors.substr(prefix.size(), errors.size() - prefix.size() - 1);
+        const std::string help = " (see velmora render --help)";
+        if (says.ends_with(help))
+            says.resize(says.size() - help.size());
+        EXPECT_NE(says.find(c.says), std::string::npos) << says;
+        EXPECT_EQ(says.substr(0, static_cast<std::size_t>(output.size())), output.toStdString()) << "names the file";
+
+        m_services->messages.clear();
+        render({output, 1, 64, 48, true});
+        ASSERT_EQ(m_services->messages.size(), 1u);
+        EXPECT_EQ(m_services->messages[0].text, says);
+        EXPECT_EQ(m_services->messages[0].caption, "velmora");
+        EXPECT_EQ(everythingIn(dir.path()), before);
+        EXPECT_EQ(QFileInfo(clip).size(), clipSize);
+    }
 }
 
 TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
