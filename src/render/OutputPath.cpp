@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace {
 
@@ -86,4 +87,22 @@ std::string OutputPath::frameName(int index) const
     if (static_cast<int>(number.size()) < m_width)
         number.insert(0, static_cast<std::size_t>(m_width) - number.size(), m_zeroPad ? '0' : ' ');
     return m_prefix + number + m_suffix;
+}
+
+int OutputPath::frameIndex(const std::string& name) const
+{
+    if (kind != OutputKind::PngSequence || name.size() <= m_prefix.size() + m_suffix.size()
+        || !name.starts_with(m_prefix) || !name.ends_with(m_suffix))
+        return -1;
+    const char* begin = name.data() + m_prefix.size();
+    const char* end = name.data() + name.size() - m_suffix.size();
+    // Padding spaces go before the digits.
+    while (begin < end && *begin == ' ')
+        ++begin;
+    int index = -1;
+    const auto [at, failure] = std::from_chars(begin, end, index);
+    if (failure != std::errc() || at != end || index < 0)
+        return -1;
+    // Only the spelling frameName gives: no other padding, no sign.
+    return frameName(index) == name ? index : -1;
 }

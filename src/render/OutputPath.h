@@ -16,6 +16,8 @@ struct OutputPath {
     // rather than by printf, so a name can never read arguments it was not
     // given.
     std::string frameName(int index) const;
+    // The index whose frameName is name, or -1 when it is none.
+    int frameIndex(const std::string& name) const;
 
     OutputKind kind = OutputKind::Unknown;
     std::string path;

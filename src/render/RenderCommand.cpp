@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -310,18 +311,52 @@ std::optional<std::pair<std::string, Input>> overwrittenInput(const OutputPath& 
         if (stat(input.path.c_str(), &info) == 0)
             files.emplace_back(info, &input);
     }
-    const int names = output.kind == OutputKind::PngSequence ? frames : 1;
-    for (int k = 0; k < names && !files.empty(); ++k) {
-        const std::string name = output.kind == OutputKind::PngSequence ? output.frameName(k) : output.path;
+    const auto inputAt = [&](const std::string& name) -> const Input* {
         struct stat info {};
         if (stat(name.c_str(), &info) != 0)
-            continue;
+            return nullptr;
         for (const auto& [file, input] : files) {
             if (file.st_dev == info.st_dev && file.st_ino == info.st_ino)
+                return input;
+        }
+        return nullptr;
+    };
+    if (files.empty())
+        return std::nullopt;
+    if (output.kind != OutputKind::PngSequence) {
+        if (const Input* input = inputAt(output.path))
+            return std::make_pair(output.path, *input);
+        return std::nullopt;
+    }
+    // A sequence may have millions of names. With the number in the file's
+    // name, only the folder's entries that are frame names can be there.
+    const std::string first = output.frameName(0);
+    const std::size_t slash = first.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
+    const bool oneFolder = frames == 1 || output.frameName(1).compare(0, folder.size(), folder) == 0;
+    if (!oneFolder) {
+        for (int k = 0; k < frames; ++k) {
+            const std::string name = output.frameName(k);
+            if (const Input* input = inputAt(name))
                 return std::make_pair(name, *input);
         }
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::optional<std::pair<std::string, Input>> earliest;
+    int earliestIndex = frames;
+    std::error_code failure;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, failure), end; !failure && it != end;
+         it.increment(failure)) {
+        const std::string name = folder + it->path().filename().string();
+        const int k = output.frameIndex(name);
+        if (k < 0 || k >= earliestIndex)
+            continue;
+        if (const Input* input = inputAt(name)) {
+            earliest = std::make_pair(name, *input);
+            earliestIndex = k;
+        }
+    }
+    return earliest;
 }
 
 // FFmpeg's word on a damaged background, once for each clip: the console

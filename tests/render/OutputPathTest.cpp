@@ -51,4 +51,31 @@ TEST(OutputPath, FrameNamesExpandOnlyTheNumber)
     EXPECT_EQ(OutputPath::Parse("50%%.png").path, "50%.png");
 }
 
+// A name is a frame's only as frameName spells it.
+TEST(OutputPath, FrameIndexReadsBackOnlyFrameNames)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {
+        {"out/f%04d.png", "out/f0042.png", 42},
+        {"out/f%04d.png", "out/f123456.png", 123456},
+        {"out/f%04d.png", "out/f42.png", -1},
+        {"out/f%04d.png", "out/f+042.png", -1},
+        {"out/f%04d.png", "out/f.png", -1},
+        {"out/f%04d.png", "out/g0042.png", -1},
+        {"out/f%04d.png", "out/f0042.png.tmp", -1},
+        {"f%3d.png", "f  7.png", 7},
+        {"f%3d.png", "f007.png", -1},
+        {"f%d.png", "f0.png", 0},
+        {"f%d.png", "f01.png", -1},
+        {"f%d.png", "f99999999999.png", -1},
+        {"last.png", "last.png", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputPath::Parse(c.pattern).frameIndex(c.name), c.index) << c.pattern << " " << c.name;
+}
+
 }
