@@ -1054,7 +1054,7 @@ TEST_F(RenderFromTheWindow, CancelLeavesNothingBehind)
         SCOPED_TRACE(name);
         QString label;
         float turned = 0;
-        render({dir.filePath(QString::fromLatin1(name)), 100'000, 64, 48, true}, [&](QProgressDialog& progress) {
+        render({dir.filePath(QString::fromLatin1(name)), 10'000'000, 64, 48, true}, [&](QProgressDialog& progress) {
             // Some frames are written by now.
             if (progress.value() < 3)
                 return false;
@@ -1068,7 +1068,7 @@ TEST_F(RenderFromTheWindow, CancelLeavesNothingBehind)
                 QTest::mouseClick(button, Qt::LeftButton);
             return true;
         });
-        EXPECT_TRUE(label.contains(QStringLiteral(" of 100000 frames, ")) && label.endsWith(QStringLiteral(" left")))
+        EXPECT_TRUE(label.contains(QStringLiteral(" of 10000000 frames, ")) && label.endsWith(QStringLiteral(" left")))
             << label.toStdString();
         EXPECT_NE(turned, 0);
         EXPECT_TRUE(m_services->messages.empty());
