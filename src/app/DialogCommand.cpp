@@ -5,13 +5,13 @@
 #include "Logo.h"
 #include "LogoDialog.h"
 #include "LogoSpinDialog.h"
+#include "PictureCommand.h"
 #include "Resource.h"
 #include "TextBlock.h"
 #include "TextDialog.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <memory>
@@ -56,21 +56,6 @@ int usage(const std::string& problem)
     return 2;
 }
 
-// Qt's notes about the platform (no runtime folder, an offscreen window
-// that ignores size hints) are not the user's business; its errors are.
-void keepErrorsOnly(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-bool savePicture(const QImage& picture, const std::string& path)
-{
-    // Written aside and renamed, so the file appears only when complete.
-    QSaveFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
-}
-
 }
 
 std::string DialogCommandNames()
@@ -111,7 +96,7 @@ int RunDialogCommand(const std::vector<std::string>& arguments)
     // whatever the desktop's theme, and no display needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(keepErrorsOnly);
+    qInstallMessageHandler(KeepQtErrorsOnly);
     int argc = 1;
     char program[] = "velmora";
     char* argv[] = {program, nullptr};
@@ -121,7 +106,7 @@ int RunDialogCommand(const std::vector<std::string>& arguments)
     const std::unique_ptr<QDialog> dialog = chosen->open();
     dialog->show();
     QCoreApplication::processEvents();
-    if (!savePicture(dialog->grab().toImage(), output)) {
+    if (!SavePicture(dialog->grab().toImage(), output)) {
         std::fprintf(stderr, "velmora dialog: cannot write %s\n", output.c_str());
         return 1;
     }

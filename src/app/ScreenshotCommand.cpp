@@ -4,6 +4,7 @@
 #include "CVelmoraApp.h"
 #include "CVelmoraView.h"
 #include "ConsoleServices.h"
+#include "PictureCommand.h"
 #include "WindowPlatform.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,20 +57,6 @@ public:
     bool opening = true;
     std::string firstMessage;
 };
-
-// Qt's notes about the platform (no runtime folder) are not the user's
-// business; its errors are.
-void keepErrorsOnly(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-bool savePicture(const QImage& picture, const std::string& path)
-{
-    QSaveFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
-}
 
 // The window as the screen shows it. A grab of the window blends the
 // stage over the window's background by the alpha that the stage's
@@ -129,7 +115,7 @@ int RunScreenshotCommand(const std::vector<std::string>& arguments)
     // the user's recent-file list is left as it was.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    qInstallMessageHandler(keepErrorsOnly);
+    qInstallMessageHandler(KeepQtErrorsOnly);
     int argc = 1;
     char program[] = "velmora";
     char* argv[] = {program, nullptr};
@@ -166,7 +152,7 @@ int RunScreenshotCommand(const std::vector<std::string>& arguments)
     });
     frameLoop.exec();
     view->stopTimer();
-    if (!savePicture(windowPicture(*frame, *view), output))
+    if (!SavePicture(windowPicture(*frame, *view), output))
         return failure("cannot write " + output);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "FramePipeline.h"
 
-#include <csignal>
-#include <pthread.h>
+#include "WorkerThread.h"
 
 FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
     : m_writer(writer)
@@ -11,16 +10,7 @@ FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
         m_free.push_back(&buffer);
     if (buffers < 2)
         return;
-    // Stop signals go to the drawing thread, which checks for them between
-    // frames; the writer's file calls are never cut short by one.
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    m_thread = std::thread(&FramePipeline::run, this);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    m_thread = StartWorkerThread(&FramePipeline::run, this);
 }
 
 FramePipeline::~FramePipeline()

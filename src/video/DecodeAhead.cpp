@@ -2,14 +2,13 @@
 
 #include "FrameDecoder.h"
 #include "FrameStretcher.h"
+#include "WorkerThread.h"
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <csignal>
 #include <new>
-#include <pthread.h>
 
 DecodeAhead::DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int size)
     : m_decoder(decoder)
@@ -17,16 +16,7 @@ DecodeAhead::DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int s
     , m_size(size)
     , m_pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 3])
 {
-    // Stop signals go to the thread that draws, which checks for them
-    // between frames; file reads here are never cut short by one.
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    m_thread = std::thread(&DecodeAhead::run, this);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    m_thread = StartWorkerThread(&DecodeAhead::run, this);
 }
 
 DecodeAhead::~DecodeAhead()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+#include <utility>
+
+// Starts a thread that never takes SIGINT, SIGTERM or SIGHUP: stop signals
+// go to the thread that draws, which checks for them between frames, so a
+// worker's file calls are never cut short by one.
+template <class Function, class... Arguments>
+std::thread StartWorkerThread(Function&& function, Arguments&&... arguments)
+{
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    std::thread worker(std::forward<Function>(function), std::forward<Arguments>(arguments)...);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return worker;
+}
