@@ -747,24 +747,6 @@ TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
     stage::ResetScene();
 }
 
-// Pixels whose colour differs between two images by more than a rounding
-// step in some channel.
-int differingPixels(const Image& a, const Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 2) {
-                    ++count;
-                    break;
-                }
-            }
-        }
-    }
-    return count;
-}
-
 // A scene made in the dialogs and saved opens in a fresh window, and
 // velmora render draws it from the file, as the window showed it: a logo,
 // and the lines of a text file in red.
@@ -844,7 +826,7 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
     const Image again = ShownImage(reopened->view()->grabFramebuffer());
     ASSERT_EQ(again.width, shown.width);
     ASSERT_EQ(again.height, shown.height);
-    EXPECT_EQ(differingPixels(shown, again), 0);
+    EXPECT_EQ(DifferingPixels(shown, again), 0);
 
     const QString png = dir.filePath(QStringLiteral("rendered.png"));
     QProcess render;
@@ -866,7 +848,7 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
         }
     }
     EXPECT_GT(red, 100) << "the lines are on the stage";
-    EXPECT_EQ(differingPixels(shown, rendered), 0);
+    EXPECT_EQ(DifferingPixels(shown, rendered), 0);
     stage::ResetScene();
 }
 

@@ -142,22 +142,6 @@ Found find(const Image& image, bool (*is)(const std::uint8_t*))
     return found;
 }
 
-int differingPixels(const Image& a, const Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 2) {
-                    ++count;
-                    break;
-                }
-            }
-        }
-    }
-    return count;
-}
-
 class UserPath : public ::testing::Test {
 protected:
     void SetUp() override
@@ -329,7 +313,7 @@ TEST_F(UserPath, ATitleMadeInTheWindowShowsAndRendersTheSame)
         const Image rendered = ReadPng(QString::asprintf(qPrintable(frames), moment.frame).toStdString());
         ASSERT_EQ(rendered.width, width);
         ASSERT_EQ(rendered.height, height);
-        EXPECT_EQ(differingPixels(shownImage, rendered), 0) << "frame " << moment.frame;
+        EXPECT_EQ(DifferingPixels(shownImage, rendered), 0) << "frame " << moment.frame;
 
         const Found fill = find(shownImage, logoFill);
         EXPECT_GT(fill.count, 1000);
@@ -349,7 +333,7 @@ TEST_F(UserPath, ATitleMadeInTheWindowShowsAndRendersTheSame)
         }
     }
     // The spin: a third of a second on, the logo has turned.
-    EXPECT_GT(differingPixels(window[20], window[30]), 500);
+    EXPECT_GT(DifferingPixels(window[20], window[30]), 500);
 }
 
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 int Image::brightestNear(double cx, double cy, int radius) const
 {
@@ -97,4 +98,20 @@ Image ShownImage(QImage grabbed)
     else if (grabbed.format() == QImage::Format_ARGB32_Premultiplied)
         grabbed.reinterpretAsFormat(QImage::Format_RGB32);
     return fromImage(grabbed);
+}
+
+int DifferingPixels(const Image& a, const Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > 2) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
 }

@@ -35,6 +35,10 @@ PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& ca
 bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, double y0, double x1, double y1,
                     int threshold);
 
+// Pixels whose colour differs between two images of one size by more than
+// a rounding step in some channel.
+int DifferingPixels(const Image& a, const Image& b);
+
 Image ReadPng(const std::string& path);
 
 class QImage;
