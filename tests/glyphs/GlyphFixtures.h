@@ -26,12 +26,14 @@ inline std::string font(const std::string& name)
     return std::string(VELMORA_TEST_DATA) + "/fonts/" + name;
 }
 
-// A face file opened, sized at 96 by 96 dpi and loaded, as the fonts do it.
-// Members are declared so that they are destroyed table first, face last.
-struct LoadedFace {
+// A face file opened, sized at 96 by 96 dpi and loaded with a glyph table
+// (outlines or pixmaps), as the fonts do it. Members are declared so that
+// they are destroyed table first, face last.
+template <class Table>
+struct FaceWith {
     FTFaceFile faceFile;
     std::unique_ptr<FTSizedFace> sizedFace;
-    std::unique_ptr<FTGlyphTable> table;
+    std::unique_ptr<Table> table;
 
     bool load(const std::string& path, int points)
     {
@@ -40,9 +42,11 @@ struct LoadedFace {
         sizedFace = std::make_unique<FTSizedFace>(&faceFile);
         if (!sizedFace->create() || !sizedFace->setResolutions(96, 96) || !sizedFace->setPointSize(points))
             return false;
-        table = std::make_unique<FTGlyphTable>(sizedFace.get());
+        table = std::make_unique<Table>(sizedFace.get());
         return table->create();
     }
 };
+
+using LoadedFace = FaceWith<FTGlyphTable>;
 
 }

@@ -23,23 +23,7 @@ namespace {
 using fixtures::font;
 
 // A face sized as the raster font sizes it, with a table of pixmaps.
-// Members are destroyed table first, face last.
-struct PixmapFace {
-    FTFaceFile faceFile;
-    std::unique_ptr<FTSizedFace> sizedFace;
-    std::unique_ptr<FTPixmapGlyphTable> table;
-
-    bool load(const std::string& path, int points)
-    {
-        if (!faceFile.open(path.c_str()))
-            return false;
-        sizedFace = std::make_unique<FTSizedFace>(&faceFile);
-        if (!sizedFace->create() || !sizedFace->setResolutions(96, 96) || !sizedFace->setPointSize(points))
-            return false;
-        table = std::make_unique<FTPixmapGlyphTable>(sizedFace.get());
-        return table->create();
-    }
-};
+using PixmapFace = fixtures::FaceWith<FTPixmapGlyphTable>;
 
 int level(const FTGlyphPixmap& pixmap, int x, int rowFromBottom)
 {
