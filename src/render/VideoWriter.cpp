@@ -120,6 +120,8 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         m_encoder->gop_size = 50;
         av_opt_set(m_encoder->priv_data, "preset", "veryfast", 0);
         av_opt_set(m_encoder->priv_data, "crf", "18", 0);
+        // As the ffmpeg command has it: the encoder picks its own threads.
+        m_encoder->thread_count = 0;
     }
     if (m_container->oformat->flags & AVFMT_GLOBALHEADER)
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -152,16 +154,20 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         error = m_path + ": out of memory";
         return false;
     }
-    m_convert = sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height,
-                               m_encoder->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!m_convert) {
-        error = m_path + ": cannot convert frames to the encoder's pixel format";
-        return false;
+    if (prores) {
+        m_convert = sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height,
+                                   m_encoder->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        if (!m_convert) {
+            error = m_path + ": cannot convert frames to the encoder's pixel format";
+            return false;
+        }
+        // The conversion matches the tags: full-range RGB into limited-range
+        // YUV with the tagged matrix.
+        const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+        sws_setColorspaceDetails(m_convert, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
+    } else {
+        m_yuv = std::make_unique<YuvConverter>(hd ? YuvConverter::Matrix::BT709 : YuvConverter::Matrix::BT601);
     }
-    // The conversion matches the tags: full-range RGB into limited-range
-    // YUV with the tagged matrix.
-    const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
-    sws_setColorspaceDetails(m_convert, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
 
     result = avio_open(&m_container->pb, m_temporary.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
@@ -186,9 +192,13 @@ bool VideoWriter::write(const std::uint8_t* rgba, int index, std::string& error)
     }
     {
         StageTime time(m_stats, RenderStats::Convert);
-        const std::uint8_t* source[1] = {rgba};
         const int sourceStride[1] = {m_format.width * 4};
-        sws_scale(m_convert, source, sourceStride, 0, m_format.height, m_frame->data, m_frame->linesize);
+        if (m_yuv) {
+            m_yuv->convert(rgba, sourceStride[0], m_format.width, m_format.height, m_frame->data, m_frame->linesize);
+        } else {
+            const std::uint8_t* source[1] = {rgba};
+            sws_scale(m_convert, source, sourceStride, 0, m_format.height, m_frame->data, m_frame->linesize);
+        }
     }
     StageTime time(m_stats, RenderStats::Encode);
     m_frame->pts = index;

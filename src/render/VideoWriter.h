@@ -1,6 +1,9 @@
 #pragma once
 
 #include "FrameWriter.h"
+#include "YuvConverter.h"
+
+#include <memory>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -37,6 +40,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_convert = nullptr;
+    std::unique_ptr<YuvConverter> m_yuv;
     bool m_headerWritten = false;
     bool m_finished = false;
 };
