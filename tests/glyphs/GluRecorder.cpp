@@ -17,7 +17,14 @@ void record(GluCall call)
 template <typename Function>
 Function real(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void* next = dlsym(RTLD_NEXT, name);
+    if (!next) {
+        // Where this file defines every GLU function the binary calls, an
+        // optimising link leaves GLU itself out; it is opened here instead.
+        static void* const glu = dlopen("libGLU.so.1", RTLD_NOW | RTLD_LOCAL);
+        next = glu ? dlsym(glu, name) : nullptr;
+    }
+    return reinterpret_cast<Function>(next);
 }
 
 }
