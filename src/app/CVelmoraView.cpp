@@ -1,6 +1,7 @@
 #include "CVelmoraView.h"
 
 #include "AviPlayer.h"
+#include "GLContextGeneration.h"
 #include "SceneRegistry.h"
 
 #include <QMouseEvent>
@@ -73,6 +74,11 @@ void CVelmoraView::initializeGL()
     if (!context() || !context()->isValid())
         return;
     m_glReady = true;
+    // Names the stage keeps between frames die with this context, which Qt
+    // replaces when the view moves to another window.
+    QOpenGLContext* made = context();
+    gl_context::MadeCurrent(made);
+    connect(made, &QOpenGLContext::aboutToBeDestroyed, this, [made] { gl_context::Destroyed(made); });
     stage::SetupGLState();
     m_timer.start();
     m_clock.Start();
@@ -103,6 +109,7 @@ void CVelmoraView::paintGL()
 void CVelmoraView::runFrame()
 {
     ++m_framesRun;
+    gl_context::MadeCurrent(context());
     RenderFrame();
     // A message from the frame waits for the user in its own turn of the
     // event loop, where the frame timer goes on firing.

@@ -3,6 +3,7 @@
 #include "FTGlyphPixmap.h"
 #include "FTPixmapGlyphTable.h"
 #include "FTSizedFace.h"
+#include "GLContextGeneration.h"
 
 #include <GL/gl.h>
 
@@ -15,6 +16,11 @@ namespace {
 // The unpack parameters output changes, saved and restored in this order.
 constexpr std::array<GLenum, 6> kUnpackParameters{GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,  GL_UNPACK_ROW_LENGTH,
                                                   GL_UNPACK_SKIP_ROWS,  GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
+
+// Strings kept as textures: enough for every line a stage shows at
+// once, within a bound on memory.
+constexpr std::size_t kMostStrings = 256;
+constexpr std::size_t kMostStringPixels = std::size_t{8} << 20;
 
 // Moves the raster position by (dx, dy) window pixels.
 void moveRaster(float dx, float dy)
@@ -75,6 +81,7 @@ bool PixmapFont::create(int points)
 
 void PixmapFont::destroy()
 {
+    forgetStrings();
     m_placed.clear();
     m_glyphs.reset();
     m_sizedFace.reset();
@@ -152,7 +159,7 @@ void PixmapFont::output(std::string_view text)
         y -= static_cast<float>(glyph->yMin) / 64.0f;
     }
     if (valid && !m_placed.empty())
-        drawPlaced(colour, viewport, start[0], start[1]);
+        drawPlaced(text, colour, viewport);
     // The raster position ends where the glyphs moved it.
     moveRaster(x - start[0], y - start[1]);
 
@@ -162,10 +169,8 @@ void PixmapFont::output(std::string_view text)
         glPixelStorei(kUnpackParameters[i], saved[i]);
 }
 
-// One glDrawPixels for the whole string: on a software renderer each call
-// costs far more than the pixels it draws.
-void PixmapFont::drawPlaced(const std::array<std::uint8_t, 4>& colour, const std::array<int, 4>& viewport,
-                            float rasterX, float rasterY)
+void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
+                            const std::array<int, 4>& viewport)
 {
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     for (const PlacedGlyph& placed : m_placed) {
@@ -180,28 +185,127 @@ void PixmapFont::drawPlaced(const std::array<std::uint8_t, 4>& colour, const std
     y1 = std::min(y1, viewport[1] + viewport[3]);
     const int width = x1 - x0;
     const int height = y1 - y0;
-    m_image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    // The image depends on where each glyph sits in it, not on where it is
+    // drawn: a line that stays put, or moves by whole pixels, is drawn
+    // again from its texture.
+    for (PlacedGlyph& placed : m_placed) {
+        placed.x -= x0;
+        placed.y -= y0;
+    }
 
+    if (m_stringsContext != gl_context::Generation()) {
+        // The names belong to a context that is gone or not current.
+        for (auto& [string, image] : m_strings)
+            image.texture = 0;
+        forgetStrings();
+        m_stringsContext = gl_context::Generation();
+    }
+    StringImage& image = m_strings[std::string(text)];
+    image.lastUse = ++m_stringUses;
+    if (image.texture == 0 || image.colour != colour || image.width != width || image.height != height
+        || image.placed != m_placed) {
+        compose(colour, width, height);
+        if (image.texture == 0)
+            glGenTextures(1, &image.texture);
+        glPushAttrib(GL_TEXTURE_BIT);
+        glBindTexture(GL_TEXTURE_2D, image.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_image.data());
+        glPopAttrib();
+        m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+        m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        image.colour = colour;
+        image.width = width;
+        image.height = height;
+        image.placed = m_placed;
+    }
+
+    // The image as a square-on quad over exactly its pixels, its texels
+    // taken as they are: the fragments glDrawPixels would make.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_POLYGON_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_SMOOTH);
+    glDisable(GL_POLYGON_STIPPLE);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, image.texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2i(x0, y0);
+    glTexCoord2f(1, 0);
+    glVertex2i(x1, y0);
+    glTexCoord2f(1, 1);
+    glVertex2i(x1, y1);
+    glTexCoord2f(0, 1);
+    glVertex2i(x0, y1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+
+    evictStrings();
+}
+
+// Glyphs are layered into one image for the whole string: on a software
+// renderer each image drawn costs far more than the pixels it holds.
+void PixmapFont::compose(const std::array<std::uint8_t, 4>& colour, int width, int height)
+{
+    m_image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     for (const PlacedGlyph& placed : m_placed) {
         FTGlyphPixmap& glyph = *placed.glyph;
         const std::uint8_t* image = glyph.coloured(colour[0], colour[1], colour[2], colour[3]);
-        const int firstRow = std::max(0, y0 - placed.y);
-        const int lastRow = std::min(glyph.rows, y1 - placed.y);
-        const int firstColumn = std::max(0, x0 - placed.x);
-        const int lastColumn = std::min(glyph.width, x1 - placed.x);
+        const int firstRow = std::max(0, -placed.y);
+        const int lastRow = std::min(glyph.rows, height - placed.y);
+        const int firstColumn = std::max(0, -placed.x);
+        const int lastColumn = std::min(glyph.width, width - placed.x);
         for (int row = firstRow; row < lastRow; ++row) {
             const std::uint8_t* from = image + (static_cast<std::size_t>(row) * glyph.cols + firstColumn) * 4;
             std::uint8_t* to = m_image.data()
-                + (static_cast<std::size_t>(placed.y + row - y0) * width + (placed.x + firstColumn - x0)) * 4;
+                + (static_cast<std::size_t>(placed.y + row) * width + (placed.x + firstColumn)) * 4;
             for (int column = firstColumn; column < lastColumn; ++column, from += 4, to += 4)
                 layer(to, from);
         }
     }
+}
 
-    // At a whole pixel the image's first column and row land on exactly
-    // (x0, y0).
-    moveRaster(static_cast<float>(x0) - rasterX, static_cast<float>(y0) - rasterY);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_image.data());
-    moveRaster(rasterX - static_cast<float>(x0), rasterY - static_cast<float>(y0));
+void PixmapFont::forgetStrings()
+{
+    if (m_stringsContext == gl_context::Generation()) {
+        for (auto& [text, image] : m_strings) {
+            if (image.texture != 0)
+                glDeleteTextures(1, &image.texture);
+        }
+    }
+    m_strings.clear();
+    m_stringPixels = 0;
+}
+
+void PixmapFont::evictStrings()
+{
+    while (m_strings.size() > 1 && (m_strings.size() > kMostStrings || m_stringPixels > kMostStringPixels)) {
+        auto oldest = m_strings.begin();
+        for (auto it = m_strings.begin(); it != m_strings.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        }
+        glDeleteTextures(1, &oldest->second.texture);
+        m_stringPixels -= static_cast<std::size_t>(oldest->second.width) * static_cast<std::size_t>(oldest->second.height);
+        m_strings.erase(oldest);
+    }
 }

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class FTFaceFile;
@@ -37,7 +39,10 @@ public:
     // Draws text at the current raster position, moving it by the advance
     // of each glyph drawn. Each glyph lands on the pixels its own image
     // drawn at the raster position would cover; the glyphs of one call go
-    // to the frame buffer as one image, cut to the viewport.
+    // to the frame buffer as one image, cut to the viewport, and blend as
+    // pixels drawn with glDrawPixels do. The image is kept as a texture and
+    // drawn again while the string, colour and placement stay the same;
+    // texture, matrix and enable state are left as they were found.
     void output(std::string_view text);
     // In whole pixels: the summed advances, truncated; 0 when not created.
     int width(std::string_view text);
@@ -51,9 +56,25 @@ private:
         FTGlyphPixmap* glyph;
         int x;
         int y;
+        bool operator==(const PlacedGlyph&) const = default;
     };
-    void drawPlaced(const std::array<std::uint8_t, 4>& colour, const std::array<int, 4>& viewport, float rasterX,
-                    float rasterY);
+    // A string drawn before, as a texture of the context that drew it:
+    // the colour and the glyphs' places in it that made the image.
+    struct StringImage {
+        std::array<std::uint8_t, 4> colour{};
+        std::vector<PlacedGlyph> placed;
+        int width = 0;
+        int height = 0;
+        unsigned texture = 0;
+        std::uint64_t lastUse = 0;
+    };
+    void drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
+                    const std::array<int, 4>& viewport);
+    // The image of the glyphs in m_placed, placed relative to its corner
+    // and cut to width by height.
+    void compose(const std::array<std::uint8_t, 4>& colour, int width, int height);
+    void forgetStrings();
+    void evictStrings();
 
     FTFaceFile* m_face = nullptr;
     std::unique_ptr<FTSizedFace> m_sizedFace;
@@ -61,4 +82,9 @@ private:
     // Kept between calls so that drawing allocates nothing once warm.
     std::vector<PlacedGlyph> m_placed;
     std::vector<std::uint8_t> m_image;
+    std::unordered_map<std::string, StringImage> m_strings;
+    std::uint64_t m_stringUses = 0;
+    std::size_t m_stringPixels = 0;
+    // The context the textures in m_strings belong to.
+    std::uint64_t m_stringsContext = 0;
 };

@@ -1,5 +1,7 @@
 #include "EglHeadlessSurface.h"
 
+#include "GLContextGeneration.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -91,6 +93,7 @@ EglHeadlessSurface::~EglHeadlessSurface()
         glDeleteRenderbuffers(1, &m_depthStencil);
     }
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    gl_context::Destroyed(m_context);
     if (m_context)
         eglDestroyContext(m_display, m_context);
     // The display is one per process and shared by every surface, so it is
@@ -100,7 +103,10 @@ EglHeadlessSurface::~EglHeadlessSurface()
 
 bool EglHeadlessSurface::makeCurrent()
 {
-    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE)
+        return false;
+    gl_context::MadeCurrent(m_context);
+    return true;
 }
 
 void EglHeadlessSurface::readPixels(std::vector<std::uint8_t>& rgba)

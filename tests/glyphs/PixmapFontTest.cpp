@@ -356,6 +356,13 @@ TEST_F(RasterText, PixelStoreAndAttributesComeBackAsTheyWere)
     glPixelTransferf(GL_RED_SCALE, 0.5f);
     glPixelTransferf(GL_GREEN_BIAS, 0.25f);
     glEnable(GL_LINE_SMOOTH);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glMatrixMode(GL_PROJECTION);
+    std::array<GLfloat, 16> projection{};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
 
     glColor4f(1, 1, 1, 1);
     m_font.output(100, 50, "C1 ");
@@ -381,6 +388,18 @@ TEST_F(RasterText, PixelStoreAndAttributesComeBackAsTheyWere)
     glGetFloatv(GL_GREEN_BIAS, &value);
     EXPECT_EQ(value, 0.25f);
     EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint state = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &state);
+    EXPECT_EQ(state, static_cast<GLint>(texture));
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &state);
+    EXPECT_EQ(state, GL_MODULATE);
+    glGetIntegerv(GL_MATRIX_MODE, &state);
+    EXPECT_EQ(state, GL_PROJECTION);
+    std::array<GLfloat, 16> projectionAfter{};
+    glGetFloatv(GL_PROJECTION_MATRIX, projectionAfter.data());
+    EXPECT_EQ(projectionAfter, projection);
+    glMatrixMode(GL_MODELVIEW);
 
     // The text itself was drawn unzoomed, untinted and unskipped, and the
     // raster position moved on by the advances: 100 + 1 + 10 pixels. (The
@@ -397,6 +416,76 @@ TEST_F(RasterText, PixelStoreAndAttributesComeBackAsTheyWere)
     EXPECT_FLOAT_EQ(raster[0], 211);
     EXPECT_FLOAT_EQ(raster[1], 50);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A string drawn again is drawn from the image kept for it: whatever
+// changes between draws (colour, a fractional move, the text, the
+// context itself) shows in the very next draw, exactly as a font that
+// never drew before draws it.
+TEST_F(RasterText, AStringDrawnAgainShowsEveryChangeAtOnce)
+{
+    ASSERT_TRUE(open(fixtures::kLiberationSans, 20));
+    struct Step {
+        const char* what;
+        std::array<float, 4> colour;
+        double originX, originY;
+        const char* text;
+        bool newContext;
+    };
+    const Step steps[] = {
+        {"first draw", {1, 1, 1, 1}, 3, 4, "Kept text: 0123", false},
+        {"the same again", {1, 1, 1, 1}, 3, 4, "Kept text: 0123", false},
+        {"another colour", {0.6f, 0.2f, 1, 0.5f}, 3, 4, "Kept text: 0123", false},
+        {"moved a whole pixel", {0.6f, 0.2f, 1, 0.5f}, 4, 4, "Kept text: 0123", false},
+        {"moved a fraction", {0.6f, 0.2f, 1, 0.5f}, 4.4, 3.7, "Kept text: 0123", false},
+        {"other text", {0.6f, 0.2f, 1, 0.5f}, 4.4, 3.7, "Kept text: 0124", false},
+        {"a new context", {0.6f, 0.2f, 1, 0.5f}, 4.4, 3.7, "Kept text: 0124", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.newContext) {
+            m_surface.reset();
+            SetUp();
+        }
+        origin(step.originX, step.originY);
+        glColor4fv(step.colour.data());
+
+        clear();
+        m_font.output(40, 80, step.text);
+        const std::vector<int> kept = frame();
+
+        FTFaceFile faceFile;
+        ASSERT_TRUE(faceFile.open(fixtures::kLiberationSans.c_str()));
+        PixmapFont fresh;
+        fresh.setFace(&faceFile);
+        ASSERT_TRUE(fresh.create(20));
+        clear();
+        fresh.output(40, 80, step.text);
+        const std::vector<int> expected = frame();
+
+        EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int red) { return red > 0; }), 100);
+        EXPECT_EQ(kept, expected);
+    }
+}
+
+// Text drawn near the edge is cut there, the kept image with it.
+TEST_F(RasterText, TextOverTheEdgeIsCutAtTheViewport)
+{
+    ASSERT_TRUE(open(font("advances.ttf"), 72));
+    glColor4f(1, 1, 1, 1);
+    for (const int left : {-50, 350, -50}) {
+        SCOPED_TRACE(left);
+        clear();
+        glRasterPos2i(0, 0);
+        glBitmap(0, 0, 0, 0, static_cast<float>(left), 50, nullptr);
+        m_font.output("C");
+        const std::vector<int> red = frame();
+        // 'C' is a 100 by 64 block.
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = x >= left && x < left + 100;
+            EXPECT_EQ(at(red, x, 60), inside ? 255 : 0) << x;
+        }
+    }
 }
 
 TEST_F(RasterText, HalfAlphaGivesFullPixelsAlpha127AndHalfCoveredOnes63)
