@@ -10,7 +10,7 @@ FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
         m_free.push_back(&buffer);
     if (buffers < 2)
         return;
-    m_thread = StartWorkerThread(&FramePipeline::run, this);
+    m_thread = StartWorkerThread("velmora-write", &FramePipeline::run, this);
 }
 
 FramePipeline::~FramePipeline()
