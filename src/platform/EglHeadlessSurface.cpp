@@ -70,10 +70,8 @@ bool EglHeadlessSurface::init(std::string& error)
     glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    glGenRenderbuffers(1, &m_depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_width, m_height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    // Colour only: nothing on the stage tests depth or stencil, and the
+    // software renderer would clear both on every frame for nothing.
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "cannot make a " + std::to_string(m_width) + "x" + std::to_string(m_height) + " framebuffer";
         return false;
@@ -90,7 +88,6 @@ EglHeadlessSurface::~EglHeadlessSurface()
     if (m_context && makeCurrent()) {
         glDeleteFramebuffers(1, &m_framebuffer);
         glDeleteRenderbuffers(1, &m_colour);
-        glDeleteRenderbuffers(1, &m_depthStencil);
     }
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     gl_context::Destroyed(m_context);

@@ -6,7 +6,8 @@
 #include <vector>
 
 // An OpenGL compatibility context with no window: EGL on Mesa's
-// surfaceless platform, drawing into a framebuffer object of a fixed size.
+// surfaceless platform, drawing into a framebuffer object of a fixed size
+// that holds colour only.
 class EglHeadlessSurface {
 public:
     // Null, with a reason in error, when no context can be had.
@@ -33,6 +34,5 @@ private:
     void* m_context = nullptr;
     unsigned m_framebuffer = 0;
     unsigned m_colour = 0;
-    unsigned m_depthStencil = 0;
     std::vector<std::uint8_t> m_rowScratch;
 };
