@@ -6,7 +6,11 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -103,7 +107,15 @@ void CVelmoraView::paintGL()
 {
     if (!m_glReady)
         return;
+    if (!m_measureDrawing) {
+        runFrame();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
     runFrame();
+    context()->functions()->glFinish();
+    if (m_frameTimes.frames > 0)
+        m_frameTimes.drawingMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void CVelmoraView::runFrame()
@@ -126,6 +138,7 @@ void CVelmoraView::RenderFrame()
 void CVelmoraView::OnTimer()
 {
     const long long before = m_framesRun;
+    const auto start = std::chrono::steady_clock::now();
     repaint();
     // Qt paints nothing while the window is hidden or minimised; the frame
     // still runs, into the unseen framebuffer, so that logos, clip and
@@ -134,6 +147,15 @@ void CVelmoraView::OnTimer()
         makeCurrent();
         runFrame();
         doneCurrent();
+    }
+    if (m_framesRun != before) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (m_frameTimes.frames++ == 0) {
+            m_frameTimes.firstMs = ms;
+        } else {
+            m_frameTimes.laterMs += ms;
+            m_frameTimes.worstLaterMs = std::max(m_frameTimes.worstLaterMs, ms);
+        }
     }
     ++g_sentenceTicks;
 }

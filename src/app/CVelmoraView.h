@@ -39,6 +39,29 @@ public:
     // Stops the frame timer, so that frames come only from repaints.
     void stopTimer() { m_timer.stop(); }
 
+    // How long the timer's frames took, from the start of the repaint to
+    // the picture handed to the window system: drawing, the software
+    // renderer finishing, composing and showing.
+    struct FrameTimes {
+        long long frames = 0;
+        double firstMs = 0;
+        // Of the frames after the first, which also loads fonts and
+        // compiles the renderer's shaders.
+        double laterMs = 0;
+        double worstLaterMs = 0;
+        // Of those, drawing the stage until the renderer has finished it,
+        // before Qt composes the window; measured only when asked for.
+        double drawingMs = 0;
+    };
+    const FrameTimes& frameTimes() const { return m_frameTimes; }
+    // Starts the times afresh; measuring the drawing waits for the
+    // renderer to finish each frame before Qt composes it.
+    void resetFrameTimes(bool measureDrawing)
+    {
+        m_frameTimes = {};
+        m_measureDrawing = measureDrawing;
+    }
+
     // Closes every video player, with this view's context current: their
     // textures live in it.
     void ReleaseVideoPlayers();
@@ -70,4 +93,6 @@ private:
     SteadyClockSource m_time;
     FrameClock m_clock;
     bool m_glReady = false;
+    FrameTimes m_frameTimes;
+    bool m_measureDrawing = false;
 };

@@ -30,7 +30,7 @@ constexpr int kMostFrames = 100000;
 int usage(const std::string& problem)
 {
     std::fprintf(stderr,
-                 "velmora screenshot: %s (usage: velmora screenshot SCENE -o OUTPUT.png [--frames N])\n",
+                 "velmora screenshot: %s (usage: velmora screenshot SCENE -o OUTPUT.png [--frames N] [--stats])\n",
                  problem.c_str());
     return kExitUsage;
 }
@@ -84,6 +84,7 @@ int RunScreenshotCommand(const std::vector<std::string>& arguments)
     std::string scene;
     std::string output;
     int frames = kDefaultFrames;
+    bool stats = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "-o" && i + 1 < arguments.size() && output.empty()) {
@@ -96,6 +97,8 @@ int RunScreenshotCommand(const std::vector<std::string>& arguments)
                 return usage("--frames takes a whole number from 1 to " + std::to_string(kMostFrames) + ", not "
                              + count);
             frames = static_cast<int>(value);
+        } else if (argument == "--stats") {
+            stats = true;
         } else if (scene.empty() && !argument.starts_with('-')) {
             scene = argument;
         } else {
@@ -144,6 +147,7 @@ int RunScreenshotCommand(const std::vector<std::string>& arguments)
     }
 
     // The frames run on the window's own timer, as they do for a user.
+    view->resetFrameTimes(stats);
     QEventLoop frameLoop;
     int ticks = 0;
     QObject::connect(&view->frameTimer(), &QTimer::timeout, &frameLoop, [&] {
@@ -152,6 +156,16 @@ int RunScreenshotCommand(const std::vector<std::string>& arguments)
     });
     frameLoop.exec();
     view->stopTimer();
+    if (stats) {
+        const CVelmoraView::FrameTimes& times = view->frameTimes();
+        std::fprintf(stderr, "velmora screenshot: %lld frames in a %dx%d view: the first %.1f ms", times.frames,
+                     view->width(), view->height(), times.firstMs);
+        if (times.frames > 1)
+            std::fprintf(stderr, ", the rest %.1f ms on average (%.1f ms drawing the stage) and %.1f ms at most",
+                         times.laterMs / static_cast<double>(times.frames - 1),
+                         times.drawingMs / static_cast<double>(times.frames - 1), times.worstLaterMs);
+        std::fputc('\n', stderr);
+    }
     if (!SavePicture(windowPicture(*frame, *view), output))
         return failure("cannot write " + output);
     return 0;

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <functional>
 
 namespace {
@@ -388,13 +389,24 @@ TEST(Screenshot, SavesThePictureOfTheWindowOnAScene)
     EXPECT_GT(logo, 5000);
     EXPECT_GT(clipPixels, window.width * window.height / 3);
 
+    // --stats: the window's own frame times, one line on stderr.
+    const Outcome timed = runVelmora({QStringLiteral("screenshot"), demo, QStringLiteral("-o"), picture,
+                                      QStringLiteral("--frames"), QStringLiteral("5"), QStringLiteral("--stats")},
+                                     withDisplay);
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    EXPECT_TRUE(std::regex_match(timed.err, std::regex("velmora screenshot: 5 frames in a 720x[0-9]+ view: the first "
+                                                       "[0-9]+\\.[0-9] ms, the rest [0-9]+\\.[0-9] ms on average "
+                                                       "\\([0-9]+\\.[0-9] ms drawing the stage\\) and "
+                                                       "[0-9]+\\.[0-9] ms at most\n")))
+        << timed.err;
+
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         bare.remove(QString::fromLatin1(variable));
     const QString bad = folder.filePath(QStringLiteral("bad.json"));
     std::ofstream(bad.toStdString()) << R"({"logos": [{"scale": 9}]})";
     const QString out = folder.filePath(QStringLiteral("out.png"));
-    const std::string usage = " (usage: velmora screenshot SCENE -o OUTPUT.png [--frames N])\n";
+    const std::string usage = " (usage: velmora screenshot SCENE -o OUTPUT.png [--frames N] [--stats])\n";
     struct Case {
         QStringList arguments;
         QProcessEnvironment environment;
