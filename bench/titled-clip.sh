@@ -4,7 +4,8 @@
 # settings, three runs each; then drawing alone (Velmora to a last-frame
 # PNG, FFmpeg to its null output). Prints the best of three wall times,
 # the peak memory of each, and FFmpeg's time over Velmora's (above 1.0:
-# Velmora is faster).
+# Velmora is faster). Last, the window's frame times on the same scene
+# (velmora screenshot --stats, under xvfb-run without a display).
 #
 #   bench/titled-clip.sh [VELMORA_BINARY]   (default build-rel/velmora)
 #
@@ -77,3 +78,13 @@ report "H.264 (.mp4)" "$encode_velmora" "$encode_ffmpeg"
 report "drawing alone" "$draw_velmora" "$draw_ffmpeg"
 echo "Velmora's stages for the .mp4:"
 "$velmora" render "$work/scene.json" -o "$work/velmora.mp4" --frames "$frames" --quiet --stats
+# The same scene in the window, on its 40 ms timer; Xvfb stands in for a
+# display where there is none.
+echo "The window on the same scene:"
+if [ -n "${DISPLAY:-}" ]; then
+    "$velmora" screenshot "$work/scene.json" -o "$work/window.png" --frames "$frames" --stats
+elif command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$velmora" screenshot "$work/scene.json" -o "$work/window.png" --frames "$frames" --stats
+else
+    echo "  (no display and no xvfb-run: not measured)"
+fi
