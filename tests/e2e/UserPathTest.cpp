@@ -33,8 +33,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <functional>
 
 namespace {
@@ -394,11 +394,22 @@ TEST(Screenshot, SavesThePictureOfTheWindowOnAScene)
                                       QStringLiteral("--frames"), QStringLiteral("5"), QStringLiteral("--stats")},
                                      withDisplay);
     ASSERT_EQ(timed.status, 0) << timed.err;
-    EXPECT_TRUE(std::regex_match(timed.err, std::regex("velmora screenshot: 5 frames in a 720x[0-9]+ view: the first "
-                                                       "[0-9]+\\.[0-9] ms, the rest [0-9]+\\.[0-9] ms on average "
-                                                       "\\([0-9]+\\.[0-9] ms drawing the stage\\) and "
-                                                       "[0-9]+\\.[0-9] ms at most\n")))
+    int frames = 0, width = 0, height = 0;
+    double first = 0, average = 0, drawing = 0, worst = 0;
+    ASSERT_EQ(std::sscanf(timed.err.c_str(),
+                          "velmora screenshot: %d frames in a %dx%d view: the first %lf ms, the rest %lf ms on "
+                          "average (%lf ms drawing the stage) and %lf ms at most",
+                          &frames, &width, &height, &first, &average, &drawing, &worst),
+              7)
         << timed.err;
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(width, 720);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(drawing, 0);
+    EXPECT_LE(drawing, average);
+    EXPECT_LE(average, worst);
+    EXPECT_EQ(std::count(timed.err.begin(), timed.err.end(), '\n'), 1);
+    EXPECT_TRUE(timed.err.ends_with(" ms at most\n")) << timed.err;
 
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
