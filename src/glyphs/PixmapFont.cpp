@@ -22,6 +22,20 @@ constexpr std::array<GLenum, 6> kUnpackParameters{GL_UNPACK_SWAP_BYTES, GL_UNPAC
 constexpr std::size_t kMostStrings = 256;
 constexpr std::size_t kMostStringPixels = std::size_t{8} << 20;
 
+// Textures of strings whose font went away outside drawing, where the
+// context that made them may not be current (Qt makes its own current to
+// compose the window): deleted by the next string drawn in that context.
+struct OrphanTextures {
+    std::vector<GLuint> names;
+    std::uint64_t context = 0;
+};
+
+OrphanTextures& orphanTextures()
+{
+    static OrphanTextures orphans;
+    return orphans;
+}
+
 // Moves the raster position by (dx, dy) window pixels.
 void moveRaster(float dx, float dy)
 {
@@ -193,6 +207,13 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
         placed.y -= y0;
     }
 
+    // Names from another context are not ours to delete here; they are dropped.
+    OrphanTextures& orphans = orphanTextures();
+    if (!orphans.names.empty()) {
+        if (orphans.context == gl_context::Generation())
+            glDeleteTextures(static_cast<GLsizei>(orphans.names.size()), orphans.names.data());
+        orphans.names.clear();
+    }
     if (m_stringsContext != gl_context::Generation()) {
         // The names belong to a context that is gone or not current.
         for (auto& [string, image] : m_strings)
@@ -286,10 +307,15 @@ void PixmapFont::compose(const std::array<std::uint8_t, 4>& colour, int width, i
 
 void PixmapFont::forgetStrings()
 {
+    OrphanTextures& orphans = orphanTextures();
     if (m_stringsContext == gl_context::Generation()) {
+        if (orphans.context != m_stringsContext) {
+            orphans.names.clear();
+            orphans.context = m_stringsContext;
+        }
         for (auto& [text, image] : m_strings) {
             if (image.texture != 0)
-                glDeleteTextures(1, &image.texture);
+                orphans.names.push_back(image.texture);
         }
     }
     m_strings.clear();

@@ -7,6 +7,7 @@
 #include "GlyphFixtures.h"
 #include "PixmapFont.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -466,6 +467,51 @@ TEST_F(RasterText, AStringDrawnAgainShowsEveryChangeAtOnce)
         EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int red) { return red > 0; }), 100);
         EXPECT_EQ(kept, expected);
     }
+}
+
+// A font can go away while another program's context is current, as Qt's
+// is after it composes the window: that context's textures stay, and the
+// font's own are deleted in its context when it next draws text.
+TEST_F(RasterText, AFontGoneOutsideDrawingLeavesOtherContextsAlone)
+{
+    std::string error;
+    auto other = EglHeadlessSurface::Create(16, 16, error);
+    ASSERT_TRUE(other) << error;
+    const EGLContext otherContext = eglGetCurrentContext();
+    GLuint othersTexture = 0;
+    glGenTextures(1, &othersTexture);
+    glBindTexture(GL_TEXTURE_2D, othersTexture);
+    ASSERT_TRUE(glIsTexture(othersTexture));
+
+    ASSERT_TRUE(m_surface->makeCurrent());
+    GLuint ownTexture = 0;
+    {
+        FTFaceFile faceFile;
+        ASSERT_TRUE(faceFile.open(fixtures::kLiberationSans.c_str()));
+        PixmapFont goingAway;
+        goingAway.setFace(&faceFile);
+        ASSERT_TRUE(goingAway.create(20));
+        glColor4f(1, 1, 1, 1);
+        goingAway.output(40, 80, "Goes away");
+        // The string's image is the one texture of this fresh context.
+        for (GLuint name = 1; name < 64; ++name) {
+            if (glIsTexture(name)) {
+                EXPECT_EQ(ownTexture, 0u);
+                ownTexture = name;
+            }
+        }
+        ASSERT_NE(ownTexture, 0u);
+        ASSERT_EQ(ownTexture, othersTexture) << "the same name in both contexts";
+        // Behind Velmora's back, as Qt does it.
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, otherContext);
+    }
+    EXPECT_TRUE(glIsTexture(othersTexture)) << "the other context's texture of the same name is kept";
+
+    ASSERT_TRUE(m_surface->makeCurrent());
+    EXPECT_TRUE(glIsTexture(ownTexture));
+    ASSERT_TRUE(open(fixtures::kLiberationSans, 20));
+    m_font.output(40, 80, "Draws on");
+    EXPECT_FALSE(glIsTexture(ownTexture)) << "deleted by the next text drawn in its own context";
 }
 
 // Text drawn near the edge is cut there, the kept image with it.
