@@ -25,8 +25,11 @@ public:
                                                 const std::string& filter) = 0;
 
     // A file-save dialog, asking before it replaces a file; returns the
-    // chosen path, or nothing when cancelled. A name typed without an
-    // extension gets defaultExtension.
+    // chosen path, or nothing when cancelled. The file type shown at first
+    // is the initial name's; a name typed without an extension gets the
+    // extension of the type shown (defaultExtension while that type has
+    // none), and a name chosen under a numbered type (*%04d.png) gets the
+    // frame number.
     virtual std::optional<std::string> saveFile(const std::string& defaultExtension, const std::string& initialName,
                                                 const std::string& filter) = 0;
 
