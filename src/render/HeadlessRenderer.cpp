@@ -3,6 +3,8 @@
 #include "AviPlayer.h"
 #include "SceneRegistry.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <malloc.h>
 
@@ -71,6 +73,18 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
         for (std::size_t i = 3; i < pixels.size(); i += 4)
             pixels[i] = 255;
     }
+}
+
+void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameOptions& options)
+{
+    m_surface->makeCurrent();
+    {
+        StageTime time(m_stats, RenderStats::Draw);
+        stage::Draw(camera, options);
+        // The renderer's threads work on this frame while the next is set up.
+        glFlush();
+    }
+    stage::PostMessages();
 }
 
 void HeadlessRenderer::tick()

@@ -27,6 +27,10 @@ public:
     const std::vector<std::uint8_t>& drawFrame(const StageCamera& camera, const stage::FrameOptions& options);
     // The same, into pixels of the caller's.
     void drawFrame(const StageCamera& camera, const stage::FrameOptions& options, std::vector<std::uint8_t>& pixels);
+    // Draws the next frame without reading it back: for frames nobody
+    // keeps, such as those before a last-frame picture. Everything moves
+    // on as for a frame that is read.
+    void drawUnread(const StageCamera& camera, const stage::FrameOptions& options);
 
     // One timer tick after the frame: the exact clock moves on, the video
     // players follow it, and the text's tick count rises.

@@ -493,6 +493,9 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     // Three buffers: one being drawn, one waiting, one being written.
     FramePipeline pipeline(writer.get(), pipelined ? 3 : 1);
     Progress progress(stderr, options.frames, !options.quiet);
+    // A last-frame picture keeps one frame: the others are drawn, so that
+    // the scene moves exactly as it would, but never read back.
+    const bool readEveryFrame = output.kind != OutputKind::LastFramePng;
     for (int k = 0; k < options.frames; ++k) {
         if (stop.caught()) {
             progress.end();
@@ -500,12 +503,17 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
             writer.reset();
             return interrupted(stop.caught(), k, options.frames, output);
         }
-        std::vector<std::uint8_t>* pixels = pipeline.acquire();
-        if (!pixels)
-            break;
-        renderer->drawFrame(camera, frameOptions, *pixels);
-        reportDamage();
-        pipeline.submit(pixels, k);
+        if (readEveryFrame || k + 1 == options.frames) {
+            std::vector<std::uint8_t>* pixels = pipeline.acquire();
+            if (!pixels)
+                break;
+            renderer->drawFrame(camera, frameOptions, *pixels);
+            reportDamage();
+            pipeline.submit(pixels, k);
+        } else {
+            renderer->drawUnread(camera, frameOptions);
+            reportDamage();
+        }
         renderer->tick();
         progress.update(k + 1);
         if (options.progressLines) {

@@ -624,7 +624,9 @@ QProcessEnvironment sequentialEnvironment()
 
 // Drawing the next frame while this one is written gives the very frames
 // that writing each before drawing the next gives: a spinning logo and
-// lines fading in and out over a clip, every frame.
+// lines fading in and out over a clip, every frame. A last-frame picture,
+// whose earlier frames are drawn but never read back, is the same last
+// frame.
 TEST_F(RenderCommand, PipelinedRenderEqualsFrameByFrame)
 {
     write("lines.txt", "First line\nSecond line\n");
@@ -649,6 +651,14 @@ TEST_F(RenderCommand, PipelinedRenderEqualsFrameByFrame)
         ASSERT_EQ(pipelined.width, 720);
         EXPECT_EQ(pipelined.rgba, ReadPng(path("sequential").toStdString() + name).rgba);
     }
+    const Outcome still = render({scene, QStringLiteral("-o"), path("last.png"), QStringLiteral("--frames"),
+                                  QString::number(frames), QStringLiteral("--quiet")});
+    ASSERT_EQ(still.status, 0) << still.err;
+    const Image last = ReadPng(path("last.png").toStdString());
+    const Image sequenceLast = ReadPng(path("pipelined").toStdString() + "/f" + std::to_string(frames - 1) + ".png");
+    EXPECT_EQ(last.rgba, sequenceLast.rgba);
+    EXPECT_NE(last.rgba, ReadPng(path("pipelined").toStdString() + "/f" + std::to_string(frames - 2) + ".png").rgba)
+        << "the frames move";
 }
 
 // A frame the writer cannot write stops the render, pipelined or not,
