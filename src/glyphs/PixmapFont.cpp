@@ -223,20 +223,12 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     }
     StringImage& image = m_strings[std::string(text)];
     image.lastUse = ++m_stringUses;
-    if (image.texture == 0 || image.colour != colour || image.width != width || image.height != height
-        || image.placed != m_placed) {
+    const bool changed = image.texture == 0 || image.colour != colour || image.width != width || image.height != height
+        || image.placed != m_placed;
+    if (changed) {
         compose(colour, width, height);
         if (image.texture == 0)
             glGenTextures(1, &image.texture);
-        glPushAttrib(GL_TEXTURE_BIT);
-        glBindTexture(GL_TEXTURE_2D, image.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_image.data());
-        glPopAttrib();
         m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
         m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         image.colour = colour;
@@ -257,6 +249,14 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, image.texture);
+    if (changed) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_image.data());
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

@@ -309,11 +309,7 @@ TEST_F(MainFrame, LoadedLineAppearsOnTheStage)
                [&](QDialog& dialog) {
                    QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDC_LOAD_TEXT_FILE), Qt::LeftButton);
                    QTest::mouseClick(&ControlOf<QRadioButton>(dialog, TextDialog::IDC_PRINT_SINGLE_LINES), Qt::LeftButton);
-                   auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
-                   const QList<QListWidgetItem*> faces = list.findItems(QStringLiteral("DejaVu Sans"), Qt::MatchExactly);
-                   ASSERT_FALSE(faces.isEmpty());
-                   list.scrollToItem(faces.first());
-                   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(faces.first()).center());
+                   PickFace(ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST), "DejaVu Sans");
                    QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton);
                });
     TextBlock& block = *g_textList.front();
@@ -766,11 +762,7 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
                        auto& slider = ControlOf<QSlider>(dialog, id);
                        slider.setValue(slider.minimum());
                    }
-                   auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
-                   const QList<QListWidgetItem*> faces = list.findItems(QStringLiteral("DejaVu Sans"), Qt::MatchExactly);
-                   ASSERT_FALSE(faces.isEmpty());
-                   list.scrollToItem(faces.first());
-                   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(faces.first()).center());
+                   PickFace(ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST), "DejaVu Sans");
                    QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton);
                });
     ASSERT_EQ(g_textList.size(), 1u);

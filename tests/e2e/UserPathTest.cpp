@@ -65,15 +65,6 @@ void click(QAbstractButton& button)
     QTest::mouseClick(&button, Qt::LeftButton);
 }
 
-// Picks an entry of a font list as a user does, by clicking it.
-void pickFace(QListWidget& list, const char* family)
-{
-    const QList<QListWidgetItem*> found = list.findItems(QString::fromLatin1(family), Qt::MatchExactly);
-    ASSERT_FALSE(found.isEmpty()) << family;
-    list.scrollToItem(found.first());
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(found.first()).center());
-}
-
 void setSlider(const QDialog& dialog, int id, int position)
 {
     ControlOf<QSlider>(dialog, id).setValue(position);
@@ -188,7 +179,7 @@ TEST_F(UserPath, ATitleMadeInTheWindowShowsAndRendersTheSame)
                    auto& text = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
                    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
                    QTest::keyClicks(&text, QStringLiteral("TITLE"));
-                   pickFace(ControlOf<QListWidget>(dialog, LogoDialog::IDC_FONT_LIST), "DejaVu Sans");
+                   PickFace(ControlOf<QListWidget>(dialog, LogoDialog::IDC_FONT_LIST), "DejaVu Sans");
                    // Colours in hundredths: a yellow outline round a green fill, both opaque.
                    for (const auto& [id, position] :
                         {std::pair{LogoDialog::IDC_OUTLINE_RED, 100}, {LogoDialog::IDC_OUTLINE_GREEN, 100},
@@ -213,7 +204,7 @@ TEST_F(UserPath, ATitleMadeInTheWindowShowsAndRendersTheSame)
     withDialog([&] { menu("ID_TEXT_LOAD"); },
                [](QDialog& dialog) {
                    click(ControlOf<QPushButton>(dialog, TextDialog::IDC_LOAD_TEXT_FILE));
-                   pickFace(ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST), "Liberation Serif");
+                   PickFace(ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST), "Liberation Serif");
                    setSlider(dialog, TextDialog::IDC_POINT_SIZE, 36);
                    click(ControlOf<QRadioButton>(dialog, TextDialog::IDC_PRINT_SINGLE_LINES));
                    click(ControlOf<QRadioButton>(dialog, TextDialog::kLocationIds[6])); // BL

@@ -51,12 +51,7 @@ void click(LogoDialog& dialog, int id)
 
 void pickFace(LogoDialog& dialog, const char* family)
 {
-    auto& list = ControlOf<QListWidget>(dialog, LogoDialog::IDC_FONT_LIST);
-    const QList<QListWidgetItem*> items = list.findItems(QString::fromLatin1(family), Qt::MatchExactly);
-    ASSERT_FALSE(items.isEmpty()) << family << " is not installed";
-    list.scrollToItem(items.first());
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(items.first()).center());
-    ASSERT_EQ(list.currentItem(), items.first());
+    PickFace(ControlOf<QListWidget>(dialog, LogoDialog::IDC_FONT_LIST), family);
 }
 
 void typeText(LogoDialog& dialog, const QString& text)

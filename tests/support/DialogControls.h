@@ -1,6 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QListWidget>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include <stdexcept>
@@ -15,4 +19,14 @@ Control& ControlOf(const QWidget& dialog, int id)
     if (!control)
         throw std::runtime_error("the dialog has no control " + std::to_string(id) + " of that kind");
     return *control;
+}
+
+// Picks an entry of a font list as a user does: scrolled to and clicked.
+inline void PickFace(QListWidget& list, const char* family)
+{
+    const QList<QListWidgetItem*> items = list.findItems(QString::fromLatin1(family), Qt::MatchExactly);
+    ASSERT_FALSE(items.isEmpty()) << family << " is not installed";
+    list.scrollToItem(items.first());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(items.first()).center());
+    ASSERT_EQ(list.currentItem(), items.first());
 }

@@ -67,12 +67,7 @@ void click(QDialog& dialog, int id)
 
 void pickFace(QDialog& dialog, const char* family)
 {
-    auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
-    const QList<QListWidgetItem*> items = list.findItems(QString::fromLatin1(family), Qt::MatchExactly);
-    ASSERT_FALSE(items.isEmpty()) << family << " is not installed";
-    list.scrollToItem(items.first());
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(items.first()).center());
-    ASSERT_EQ(list.currentItem(), items.first());
+    PickFace(ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST), family);
 }
 
 // Home, then the right arrow until the position is reached.
