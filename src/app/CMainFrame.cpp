@@ -371,7 +371,6 @@ void CMainFrame::applyCamera(const StageCamera& camera)
     m_view->m_panY = camera.m_panY;
     m_view->m_rotX = camera.m_rotX;
     m_view->m_rotY = camera.m_rotY;
-    m_view->update();
 }
 
 bool CMainFrame::SaveModified()

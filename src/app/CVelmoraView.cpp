@@ -6,11 +6,18 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -31,13 +38,78 @@ QSurfaceFormat stageFormat()
     return format;
 }
 
+// The native window the stage is drawn into, transparent to input.
+class StageWindow : public QWindow {
+public:
+    explicit StageWindow(std::function<void()> exposed)
+        : m_exposed(std::move(exposed))
+    {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFormat(stageFormat());
+        setFlag(Qt::WindowTransparentForInput);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override
+    {
+        if (isExposed())
+            m_exposed();
+    }
+
+private:
+    std::function<void()> m_exposed;
+};
+
+// Copies a frame's texture, texel for texel, into the bound framebuffer of
+// the same size. A textured quad, not a framebuffer blit: after a blit the
+// software renderer drew smoothed lines without their smoothing.
+void copyToWindow(GLuint texture)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
 }
 
 CVelmoraView::CVelmoraView(QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
     , m_clock(&m_time)
 {
-    setFormat(stageFormat());
+    m_stage = new StageWindow([this] { stageExposed(); });
+    QWidget* container = QWidget::createWindowContainer(m_stage, this);
+    // Clicks and keys belong to the view, which holds the camera.
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
     // Moves without a button held still update the last cursor position.
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -50,11 +122,36 @@ CVelmoraView::~CVelmoraView()
 {
     m_timer.stop();
     ReleaseVideoPlayers();
+    if (m_context) {
+        makeCurrent();
+        m_framebuffer.reset();
+        doneCurrent();
+        gl_context::Destroyed(m_context.get());
+    }
+}
+
+void CVelmoraView::makeCurrent()
+{
+    if (m_context) {
+        m_context->makeCurrent(m_stage);
+        gl_context::MadeCurrent(m_context.get());
+    }
+}
+
+unsigned CVelmoraView::defaultFramebufferObject() const
+{
+    return m_framebuffer ? m_framebuffer->handle() : 0;
+}
+
+void CVelmoraView::doneCurrent()
+{
+    if (m_context)
+        m_context->doneCurrent();
 }
 
 void CVelmoraView::ReleaseVideoPlayers()
 {
-    const bool withContext = m_glReady && context();
+    const bool withContext = m_glReady;
     if (withContext)
         makeCurrent();
     CAvi::DestroyAll();
@@ -73,16 +170,25 @@ StageCamera CVelmoraView::camera() const
     return camera;
 }
 
+void CVelmoraView::stageExposed()
+{
+    if (!m_context) {
+        initializeGL();
+        if (!m_glReady)
+            return;
+    }
+    runFrame();
+}
+
 void CVelmoraView::initializeGL()
 {
-    if (!context() || !context()->isValid())
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(stageFormat());
+    if (!context->create() || !context->makeCurrent(m_stage))
         return;
+    m_context = std::move(context);
     m_glReady = true;
-    // Names the stage keeps between frames die with this context, which Qt
-    // replaces when the view moves to another window.
-    QOpenGLContext* made = context();
-    gl_context::MadeCurrent(made);
-    connect(made, &QOpenGLContext::aboutToBeDestroyed, this, [made] { gl_context::Destroyed(made); });
+    gl_context::MadeCurrent(m_context.get());
     stage::SetupGLState();
     m_timer.start();
     m_clock.Start();
@@ -95,60 +201,60 @@ bool CVelmoraView::OpenGLAvailable()
     return probe.create() && probe.isValid();
 }
 
-void CVelmoraView::resizeGL(int width, int height)
+QImage CVelmoraView::grabFramebuffer()
 {
-    if (!m_glReady)
-        return;
-    const qreal ratio = devicePixelRatioF();
-    stage::SetupProjection(static_cast<int>(width * ratio), static_cast<int>(height * ratio));
+    QImage grabbed;
+    if (m_glReady)
+        runFrame(&grabbed);
+    return grabbed;
 }
 
-void CVelmoraView::paintGL()
-{
-    if (!m_glReady)
-        return;
-    if (!m_measureDrawing) {
-        runFrame();
-        return;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    runFrame();
-    context()->functions()->glFinish();
-    if (m_frameTimes.frames > 0)
-        m_frameTimes.drawingMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void CVelmoraView::runFrame()
+void CVelmoraView::runFrame(QImage* grabbed)
 {
     ++m_framesRun;
-    gl_context::MadeCurrent(context());
-    RenderFrame();
+    makeCurrent();
+    const qreal ratio = m_stage->devicePixelRatio();
+    const QSize drawable(static_cast<int>(m_stage->width() * ratio), static_cast<int>(m_stage->height() * ratio));
+    if (!m_framebuffer || m_framebuffer->size() != drawable) {
+        m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(
+            drawable, QOpenGLFramebufferObject::CombinedDepthStencil, GL_TEXTURE_2D, GL_RGBA8);
+        stage::SetupProjection(drawable.width(), drawable.height());
+    }
+    m_framebuffer->bind();
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    const bool timed = m_measureDrawing && m_frameTimes.frames > 0;
+    const auto start = std::chrono::steady_clock::now();
+    stage::Draw(camera(), stage::FrameOptions());
+    if (timed) {
+        gl->glFinish();
+        m_frameTimes.drawingMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (grabbed) {
+        *grabbed = QImage(drawable, QImage::Format_RGBA8888_Premultiplied);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glReadPixels(0, 0, drawable.width(), drawable.height(), GL_RGBA, GL_UNSIGNED_BYTE, grabbed->bits());
+        // OpenGL counts rows from the bottom.
+        grabbed->mirror();
+        grabbed->setDevicePixelRatio(ratio);
+    }
+    if (m_stage->isExposed()) {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
+        copyToWindow(m_framebuffer->texture());
+        m_context->swapBuffers(m_stage);
+    }
+    stage::Advance(m_clock);
     // A message from the frame waits for the user in its own turn of the
     // event loop, where the frame timer goes on firing.
     QTimer::singleShot(0, this, [] { stage::PostMessages(); });
 }
 
-void CVelmoraView::RenderFrame()
-{
-    stage::Draw(camera(), stage::FrameOptions());
-    // Qt shows the widget's framebuffer once paintGL returns: that is the swap.
-    stage::Advance(m_clock);
-}
-
 void CVelmoraView::OnTimer()
 {
-    const long long before = m_framesRun;
     const auto start = std::chrono::steady_clock::now();
-    repaint();
-    // Qt paints nothing while the window is hidden or minimised; the frame
-    // still runs, into the unseen framebuffer, so that logos, clip and
-    // clock keep time with the text ticks.
-    if (m_framesRun == before && m_glReady) {
-        makeCurrent();
+    // While the window is hidden or minimised the frame still runs, unseen,
+    // so that logos, clip and clock keep time with the text ticks.
+    if (m_glReady) {
         runFrame();
-        doneCurrent();
-    }
-    if (m_framesRun != before) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (m_frameTimes.frames++ == 0) {
             m_frameTimes.firstMs = ms;
@@ -170,7 +276,7 @@ void CVelmoraView::mousePressEvent(QMouseEvent* event)
         m_rightDown = true;
         m_lastMouse = cursor;
     }
-    QOpenGLWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 void CVelmoraView::mouseReleaseEvent(QMouseEvent* event)
@@ -181,7 +287,7 @@ void CVelmoraView::mouseReleaseEvent(QMouseEvent* event)
         m_leftDown = false;
     else if (event->button() == Qt::RightButton)
         m_rightDown = false;
-    QOpenGLWidget::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CVelmoraView::mouseMoveEvent(QMouseEvent* event)
@@ -203,5 +309,5 @@ void CVelmoraView::mouseMoveEvent(QMouseEvent* event)
         }
         m_lastMouse = cursor;
     }
-    QOpenGLWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
 }

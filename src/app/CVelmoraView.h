@@ -4,21 +4,42 @@
 #include "FrameClock.h"
 #include "StageFrame.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPoint>
 #include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+class QWindow;
 
 // The stage view: owns the OpenGL context, draws a frame on every tick of
 // its 40 ms timer and lets the mouse move the camera.
-class CVelmoraView : public QOpenGLWidget {
+//
+// The stage is drawn straight into a native window of its own inside the
+// view and shown by swapping its buffers. Drawn into an offscreen buffer
+// that Qt then composes into the main window, each frame would cost a
+// second pass over the whole window. The stage window takes no input: the
+// mouse and keys go to the view, as to any widget.
+class CVelmoraView : public QWidget {
     Q_OBJECT
 public:
     explicit CVelmoraView(QWidget* parent = nullptr);
     ~CVelmoraView() override;
 
-    // Draws one frame: the stage through the camera, then the clock and
-    // the video players move on. Needs the view's context to be current.
-    void RenderFrame();
+    // Runs a frame, as a timer tick does without the text tick, and
+    // returns its picture.
+    QImage grabFramebuffer();
+
+    // The view's OpenGL context, once the stage window has been shown.
+    QOpenGLContext* context() const { return m_context.get(); }
+    // Makes the view's context current on the stage window.
+    void makeCurrent();
+    void doneCurrent();
+    // The framebuffer that holds the last frame drawn, until the next.
+    unsigned defaultFramebufferObject() const;
 
     // The timer's work: a frame, shown or not, then one tick of the text
     // timing.
@@ -39,9 +60,9 @@ public:
     // Stops the frame timer, so that frames come only from repaints.
     void stopTimer() { m_timer.stop(); }
 
-    // How long the timer's frames took, from the start of the repaint to
-    // the picture handed to the window system: drawing, the software
-    // renderer finishing, composing and showing.
+    // How long the timer's frames took, from the start of the frame to the
+    // picture handed to the window system: drawing, the software renderer
+    // finishing and the swap.
     struct FrameTimes {
         long long frames = 0;
         double firstMs = 0;
@@ -50,12 +71,12 @@ public:
         double laterMs = 0;
         double worstLaterMs = 0;
         // Of those, drawing the stage until the renderer has finished it,
-        // before Qt composes the window; measured only when asked for.
+        // before the swap; measured only when asked for.
         double drawingMs = 0;
     };
     const FrameTimes& frameTimes() const { return m_frameTimes; }
     // Starts the times afresh; measuring the drawing waits for the
-    // renderer to finish each frame before Qt composes it.
+    // renderer to finish each frame before it is swapped.
     void resetFrameTimes(bool measureDrawing)
     {
         m_frameTimes = {};
@@ -76,17 +97,27 @@ public:
     float m_rotY = 0.001f;
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int width, int height) override;
-    void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    // A frame and what it has to tell the user.
-    void runFrame();
+    // Makes the context the first time the stage window shows, and runs a
+    // frame whenever it is shown again (uncovered, resized).
+    void stageExposed();
+    void initializeGL();
 
+    // A frame and what it has to tell the user: drawn, read back into
+    // grabbed if given, shown if the stage window is, then the clock moves.
+    void runFrame(QImage* grabbed = nullptr);
+
+    // Owned by the container widget that embeds it in the view.
+    QWindow* m_stage = nullptr;
+    std::unique_ptr<QOpenGLContext> m_context;
+    // The stage is drawn here, then copied to the stage window: a window's
+    // own buffer is rasterised upside down, which moves the edges of
+    // smoothed lines by a level or two against every other output.
+    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
     QTimer m_timer;
     // Frames run so far, shown or not.
     long long m_framesRun = 0;
