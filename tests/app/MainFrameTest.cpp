@@ -44,6 +44,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <fstream>
 #include <functional>
 
@@ -485,6 +489,45 @@ TEST_F(MainFrame, ResetCameraBringsBackTheStartingView)
         reset();
         EXPECT_EQ(ShownImage(view->grabFramebuffer()).rgba, start.rgba);
     }
+}
+
+// The stage is a native window of its own inside the view. The X server's
+// own pointer and keys, not only events Qt makes up, must still reach the
+// view there: a drag turns the camera and the Home key resets it.
+TEST_F(MainFrame, TheServersPointerAndKeysReachTheViewOverTheStage)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "the window tests run on an X server";
+    Display* display = x11->display();
+    CVelmoraView* view = m_frame->view();
+    const StageCamera start = view->camera();
+    const auto pointerTo = [&](QPoint p) {
+        const QPoint global = view->mapToGlobal(p);
+        XTestFakeMotionEvent(display, -1, global.x(), global.y(), 0);
+        XFlush(display);
+        QTest::qWait(20);
+    };
+    const auto button = [&](bool press) {
+        XTestFakeButtonEvent(display, 1, press, 0);
+        XFlush(display);
+        QTest::qWait(20);
+    };
+    pointerTo({200, 200});
+    button(true);
+    pointerTo({260, 240});
+    button(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->camera().m_rotY != start.m_rotY; }, 5000))
+        << "the drag did not reach the view";
+    EXPECT_FLOAT_EQ(view->camera().m_rotY - start.m_rotY, 30);
+    EXPECT_FLOAT_EQ(view->camera().m_rotX - start.m_rotX, 20);
+    EXPECT_TRUE(view->hasFocus()) << "a click on the stage gives the view the keys";
+
+    const KeyCode home = XKeysymToKeycode(display, XK_Home);
+    XTestFakeKeyEvent(display, home, True, 0);
+    XTestFakeKeyEvent(display, home, False, 0);
+    XFlush(display);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->camera().m_rotY == start.m_rotY; }, 5000))
+        << "the Home key did not reach the window";
 }
 
 TEST_F(MainFrame, StatusBarPanesAndItsToggle)
