@@ -144,7 +144,7 @@ bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
         frameHeight = streamInfo.height;
     }
 
-    const std::size_t bytes = static_cast<std::size_t>(textureSize) * static_cast<std::size_t>(textureSize) * 3;
+    const std::size_t bytes = static_cast<std::size_t>(textureSize) * static_cast<std::size_t>(textureSize) * 4;
     dibBits.reset(new (std::nothrow) std::uint8_t[bytes]());
     if (!dibBits)
         return fail(OpenFailure(AVERROR(ENOMEM)), fileName, reason);
@@ -158,7 +158,10 @@ bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, textureSize, textureSize, 0, GL_BGR, GL_UNSIGNED_BYTE, dibBits.get());
+    // The picture is opaque whatever alpha a clip carries, as a picture of
+    // three colours would be.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureSize, textureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
 
     if (!stream)
         return fail({Kind::NoFrame, "it has no video stream"}, fileName, reason);
@@ -232,8 +235,9 @@ void CAvi::upload()
 {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Blue-green-red bytes go up as they are; the texture converts them.
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureSize, textureSize, GL_BGR, GL_UNSIGNED_BYTE, dibBits.get());
+    // Red-green-blue-alpha bytes are the texture's own layout, so they are
+    // copied as they are; any other layout is converted pixel by pixel.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureSize, textureSize, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
 }
 
 void CAvi::Update(float seconds)

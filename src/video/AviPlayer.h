@@ -78,8 +78,8 @@ public:
     std::int32_t textureSize = 0;
     std::int32_t frameWidth = 0;
     std::int32_t frameHeight = 0;
-    // textureSize rows of textureSize pixels, bottom row first, 3 bytes
-    // each in blue, green, red order: what the texture holds.
+    // textureSize rows of textureSize pixels, bottom row first, 4 bytes
+    // each in red, green, blue, alpha order: what the texture holds.
     std::unique_ptr<std::uint8_t[]> dibBits;
     // The first plane of the last frame the decoder handed out, inside
     // the decoder's own buffer; null until one was.

@@ -14,7 +14,7 @@ DecodeAhead::DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int s
     : m_decoder(decoder)
     , m_stretcher(stretcher)
     , m_size(size)
-    , m_pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 3])
+    , m_pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4])
 {
     m_thread = StartWorkerThread("velmora-decode", &DecodeAhead::run, this);
 }

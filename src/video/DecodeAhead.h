@@ -29,7 +29,7 @@ public:
     };
 
     // Borrows decoder and stretcher, which must outlive this object;
-    // pictures are size by size pixels of 3 bytes.
+    // pictures are size by size pixels of 4 bytes.
     DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int size);
     // Waits for the frame in hand.
     ~DecodeAhead();

@@ -15,7 +15,7 @@ bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int size)
 {
     const auto format = static_cast<AVPixelFormat>(frame.format);
     SwsContext* context = sws_getCachedContext(m_context, frame.width, frame.height, format, size, size,
-                                               AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                               AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!context)
         return false;
     if (context != m_context) {
@@ -46,7 +46,7 @@ bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int size)
     }
     // Writing from the last row upwards turns the picture's top-down rows
     // into the texture's bottom-up ones as it is drawn.
-    const int stride = size * 3;
+    const int stride = size * 4;
     std::uint8_t* lastRow = pixels + static_cast<std::ptrdiff_t>(size - 1) * stride;
     std::uint8_t* const destination[4] = {lastRow, nullptr, nullptr, nullptr};
     const int destinationStride[4] = {-stride, 0, 0, 0};

@@ -6,8 +6,8 @@ struct AVFrame;
 struct SwsContext;
 
 // Converts decoded frames, whatever their size and pixel format, into a
-// square picture of blue-green-red bytes, bottom row first, the row order
-// of an OpenGL texture.
+// square picture of red-green-blue-alpha bytes, bottom row first, the row
+// order of an OpenGL texture.
 class FrameStretcher {
 public:
     FrameStretcher() = default;
@@ -16,7 +16,7 @@ public:
     FrameStretcher(const FrameStretcher&) = delete;
     FrameStretcher& operator=(const FrameStretcher&) = delete;
 
-    // Stretches the whole frame over size by size pixels of 3 bytes at
+    // Stretches the whole frame over size by size pixels of 4 bytes at
     // pixels; false when FFmpeg cannot convert the frame's format.
     bool Draw(const AVFrame& frame, std::uint8_t* pixels, int size);
 

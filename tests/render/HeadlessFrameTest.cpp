@@ -234,4 +234,26 @@ TEST(HeadlessFrame, BackgroundQuadShowsTheClipOverTheWholeStage)
     ResetSceneRegistry();
 }
 
+// A clip is a picture behind the stage: one whose frames carry alpha still
+// covers the stage, in an output that keeps alpha too.
+TEST(HeadlessFrame, ClipWithAlphaIsOpaqueOnTheStage)
+{
+    ResetSceneRegistry();
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/transparent.avi", 512);
+    ASSERT_EQ(g_backgroundVideo, 1u);
+    const StageCamera camera;
+    stage::FrameOptions options;
+    options.guides = false;
+    options.alpha = true;
+    const Image image = draw(*renderer, camera, options);
+    const PixelPoint centre = ProjectStagePoint(360, 288, -5, camera, 720, 576);
+    const std::uint8_t* rgba = image.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<int>{255, 0, 0, 255}));
+    g_backgroundVideo = 0;
+    renderer.reset();
+    ResetSceneRegistry();
+}
+
 }

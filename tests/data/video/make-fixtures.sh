@@ -12,6 +12,9 @@ ff() { ffmpeg -v error -nostdin -y "$@"; }
 ff -f lavfi -i "nullsrc=s=64x48:r=25,format=rgb24,geq=r='if(eq(N\,0)\,255\,0)':g='if(eq(N\,1)\,255\,0)':b='if(eq(N\,2)\,255\,0)'" \
    -frames:v 3 -c:v rawvideo -pix_fmt bgr24 three.avi
 
+# Solid red frames whose alpha is 0, in a codec that keeps alpha.
+ff -f lavfi -i "color=c=red@0:s=64x48:r=25,format=rgba" -frames:v 3 -c:v png -pix_fmt rgba transparent.avi
+
 # The same moving test picture in the codecs AVI files commonly hold.
 ff -f lavfi -i testsrc2=s=320x240:r=25 -frames:v 10 -c:v mpeg4 -q:v 2 mpeg4.avi
 ff -f lavfi -i testsrc2=s=320x240:r=25 -frames:v 10 -c:v mjpeg -q:v 2 mjpeg.avi
