@@ -114,9 +114,10 @@ private:
     // Owned by the container widget that embeds it in the view.
     QWindow* m_stage = nullptr;
     std::unique_ptr<QOpenGLContext> m_context;
-    // The stage is drawn here, then copied to the stage window: a window's
-    // own buffer is rasterised upside down, which moves the edges of
-    // smoothed lines by a level or two against every other output.
+    // The stage is drawn here, then copied to the stage window: the
+    // software renderer rasterises a window's own buffer upside down,
+    // which puts the edges of smoothed lines three or four levels apart
+    // from every other output.
     std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
     QTimer m_timer;
     // Frames run so far, shown or not.
