@@ -60,9 +60,10 @@ private:
     std::function<void()> m_exposed;
 };
 
-// Copies a frame's texture, texel for texel, into the bound framebuffer of
-// the same size. A textured quad, not a framebuffer blit: after a blit the
-// software renderer drew smoothed lines without their smoothing.
+// Copies a frame's texture, which samples its nearest texel, texel for
+// texel into the bound framebuffer of the same size. A textured quad, not
+// a framebuffer blit: after a blit the software renderer drew smoothed
+// lines without their smoothing.
 void copyToWindow(GLuint texture)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
@@ -70,8 +71,6 @@ void copyToWindow(GLuint texture)
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -218,6 +217,10 @@ void CVelmoraView::runFrame(QImage* grabbed)
     if (!m_framebuffer || m_framebuffer->size() != drawable) {
         m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(
             drawable, QOpenGLFramebufferObject::CombinedDepthStencil, GL_TEXTURE_2D, GL_RGBA8);
+        glBindTexture(GL_TEXTURE_2D, m_framebuffer->texture());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
         stage::SetupProjection(drawable.width(), drawable.height());
     }
     m_framebuffer->bind();
