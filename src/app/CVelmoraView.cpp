@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -60,41 +59,6 @@ private:
     std::function<void()> m_exposed;
 };
 
-// Copies a frame's texture, which samples its nearest texel, texel for
-// texel into the bound framebuffer of the same size. A textured quad, not
-// a framebuffer blit: after a blit the software renderer drew smoothed
-// lines without their smoothing.
-void copyToWindow(GLuint texture)
-{
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
-}
-
 }
 
 CVelmoraView::CVelmoraView(QWidget* parent)
@@ -121,12 +85,8 @@ CVelmoraView::~CVelmoraView()
 {
     m_timer.stop();
     ReleaseVideoPlayers();
-    if (m_context) {
-        makeCurrent();
-        m_framebuffer.reset();
-        doneCurrent();
+    if (m_context)
         gl_context::Destroyed(m_context.get());
-    }
 }
 
 void CVelmoraView::makeCurrent()
@@ -139,7 +99,7 @@ void CVelmoraView::makeCurrent()
 
 unsigned CVelmoraView::defaultFramebufferObject() const
 {
-    return m_framebuffer ? m_framebuffer->handle() : 0;
+    return m_context ? m_context->defaultFramebufferObject() : 0;
 }
 
 void CVelmoraView::doneCurrent()
@@ -214,17 +174,12 @@ void CVelmoraView::runFrame(QImage* grabbed)
     makeCurrent();
     const qreal ratio = m_stage->devicePixelRatio();
     const QSize drawable(static_cast<int>(m_stage->width() * ratio), static_cast<int>(m_stage->height() * ratio));
-    if (!m_framebuffer || m_framebuffer->size() != drawable) {
-        m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(
-            drawable, QOpenGLFramebufferObject::CombinedDepthStencil, GL_TEXTURE_2D, GL_RGBA8);
-        glBindTexture(GL_TEXTURE_2D, m_framebuffer->texture());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindTexture(GL_TEXTURE_2D, 0);
+    if (drawable != m_drawable) {
+        m_drawable = drawable;
         stage::SetupProjection(drawable.width(), drawable.height());
     }
-    m_framebuffer->bind();
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
     const bool timed = m_measureDrawing && m_frameTimes.frames > 0;
     const auto start = std::chrono::steady_clock::now();
     stage::Draw(camera(), stage::FrameOptions());
@@ -240,11 +195,9 @@ void CVelmoraView::runFrame(QImage* grabbed)
         grabbed->mirror();
         grabbed->setDevicePixelRatio(ratio);
     }
-    if (m_stage->isExposed()) {
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
-        copyToWindow(m_framebuffer->texture());
+    // A hidden window's frame is drawn and kept in its back buffer, unseen.
+    if (m_stage->isExposed())
         m_context->swapBuffers(m_stage);
-    }
     stage::Advance(m_clock);
     // A message from the frame waits for the user in its own turn of the
     // event loop, where the frame timer goes on firing.

@@ -12,7 +12,6 @@
 #include <memory>
 
 class QOpenGLContext;
-class QOpenGLFramebufferObject;
 class QWindow;
 
 // The stage view: owns the OpenGL context, draws a frame on every tick of
@@ -38,7 +37,9 @@ public:
     // Makes the view's context current on the stage window.
     void makeCurrent();
     void doneCurrent();
-    // The framebuffer that holds the last frame drawn, until the next.
+    // The framebuffer of the stage window, drawn straight into. Its back
+    // buffer holds the last frame drawn until the next: the software
+    // renderer's swap copies the frame out and leaves it there.
     unsigned defaultFramebufferObject() const;
 
     // The timer's work: a frame, shown or not, then one tick of the text
@@ -114,11 +115,8 @@ private:
     // Owned by the container widget that embeds it in the view.
     QWindow* m_stage = nullptr;
     std::unique_ptr<QOpenGLContext> m_context;
-    // The stage is drawn here, then copied to the stage window: the
-    // software renderer rasterises a window's own buffer upside down,
-    // which puts the edges of smoothed lines three or four levels apart
-    // from every other output.
-    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
+    // The stage window's size in pixels when the projection was last set.
+    QSize m_drawable;
     QTimer m_timer;
     // Frames run so far, shown or not.
     long long m_framesRun = 0;

@@ -39,45 +39,46 @@ bool EglHeadlessSurface::init(std::string& error)
         error = "EGL does not offer desktop OpenGL";
         return false;
     }
+    // Colour only: nothing on the stage tests depth or stencil, and the
+    // software renderer would clear both on every frame for nothing.
     const EGLint configAttributes[] = {
         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_DEPTH_SIZE, 0, EGL_STENCIL_SIZE, 0,
         EGL_NONE,
     };
     EGLConfig config = nullptr;
     EGLint configCount = 0;
-    // With no surface to match, any config that renders desktop GL will do;
-    // the framebuffer object sets the real format.
-    eglChooseConfig(display, configAttributes, &config, 1, &configCount);
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+        error = "EGL has no 8-bit red, green, blue and alpha surface for desktop OpenGL";
+        return false;
+    }
     const EGLint contextAttributes[] = {
         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
         EGL_NONE,
     };
-    EGLContext context = eglCreateContext(display, configCount > 0 ? config : EGL_NO_CONFIG_KHR,
-                                          EGL_NO_CONTEXT, contextAttributes);
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         error = "cannot create an OpenGL compatibility context through EGL";
         return false;
     }
     m_context = context;
+    // A pbuffer, not a framebuffer object: Mesa lays it out as it lays out
+    // a window, top row first, and rasterises into it alike, so the frames
+    // equal the window's to the pixel, smoothed edges included.
+    const EGLint pbufferAttributes[] = {EGL_WIDTH, m_width, EGL_HEIGHT, m_height, EGL_NONE};
+    m_surface = eglCreatePbufferSurface(display, config, pbufferAttributes);
+    if (m_surface == EGL_NO_SURFACE) {
+        error = "cannot make a " + std::to_string(m_width) + "x" + std::to_string(m_height) + " framebuffer";
+        return false;
+    }
     if (!makeCurrent()) {
         error = "cannot make the EGL context current";
         return false;
     }
-
-    glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glGenRenderbuffers(1, &m_colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    // Colour only: nothing on the stage tests depth or stencil, and the
-    // software renderer would clear both on every frame for nothing.
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "cannot make a " + std::to_string(m_width) + "x" + std::to_string(m_height) + " framebuffer";
-        return false;
-    }
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    m_packInvert = extensions && std::strstr(extensions, "GL_MESA_pack_invert");
     return true;
 }
 
@@ -85,14 +86,12 @@ EglHeadlessSurface::~EglHeadlessSurface()
 {
     if (!m_display)
         return;
-    if (m_context && makeCurrent()) {
-        glDeleteFramebuffers(1, &m_framebuffer);
-        glDeleteRenderbuffers(1, &m_colour);
-    }
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     gl_context::Destroyed(m_context);
     if (m_context)
         eglDestroyContext(m_display, m_context);
+    if (m_surface)
+        eglDestroySurface(m_display, m_surface);
     // The display is one per process and shared by every surface, so it is
     // not terminated here; the process end releases it.
     eglReleaseThread();
@@ -100,7 +99,7 @@ EglHeadlessSurface::~EglHeadlessSurface()
 
 bool EglHeadlessSurface::makeCurrent()
 {
-    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE)
+    if (eglMakeCurrent(m_display, m_surface, m_surface, m_context) != EGL_TRUE)
         return false;
     gl_context::MadeCurrent(m_context);
     return true;
@@ -111,8 +110,16 @@ void EglHeadlessSurface::readPixels(std::vector<std::uint8_t>& rgba)
     const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
     rgba.resize(stride * static_cast<std::size_t>(m_height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // OpenGL reads bottom row first; images are stored top row first. The
+    // surface holds its rows top first already, so where Mesa can read
+    // them in that order they are copied as they lie.
+    if (m_packInvert) {
+        glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+        return;
+    }
     glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    // OpenGL reads bottom row first; images are stored top row first.
     m_rowScratch.resize(stride);
     for (int top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom) {
         std::uint8_t* a = rgba.data() + stride * static_cast<std::size_t>(top);

@@ -6,8 +6,8 @@
 #include <vector>
 
 // An OpenGL compatibility context with no window: EGL on Mesa's
-// surfaceless platform, drawing into a framebuffer object of a fixed size
-// that holds colour only.
+// surfaceless platform, drawing into a pbuffer of a fixed size that holds
+// colour only.
 class EglHeadlessSurface {
 public:
     // Null, with a reason in error, when no context can be had.
@@ -32,7 +32,8 @@ private:
     int m_height;
     void* m_display = nullptr;
     void* m_context = nullptr;
-    unsigned m_framebuffer = 0;
-    unsigned m_colour = 0;
+    void* m_surface = nullptr;
+    // Whether glReadPixels can hand rows over top first.
+    bool m_packInvert = false;
     std::vector<std::uint8_t> m_rowScratch;
 };
