@@ -207,6 +207,8 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
         placed.y -= y0;
     }
 
+    findRuns(width, height);
+
     // Names from another context are not ours to delete here; they are dropped.
     OrphanTextures& orphans = orphanTextures();
     if (!orphans.names.empty()) {
@@ -265,15 +267,19 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2i(x0, y0);
-    glTexCoord2f(1, 0);
-    glVertex2i(x1, y0);
-    glTexCoord2f(1, 1);
-    glVertex2i(x1, y1);
-    glTexCoord2f(0, 1);
-    glVertex2i(x0, y1);
+    for (const Box& box : m_runs) {
+        glTexCoord2f(static_cast<float>(box.left) / w, static_cast<float>(box.bottom) / h);
+        glVertex2i(x0 + box.left, y0 + box.bottom);
+        glTexCoord2f(static_cast<float>(box.right) / w, static_cast<float>(box.bottom) / h);
+        glVertex2i(x0 + box.right, y0 + box.bottom);
+        glTexCoord2f(static_cast<float>(box.right) / w, static_cast<float>(box.top) / h);
+        glVertex2i(x0 + box.right, y0 + box.top);
+        glTexCoord2f(static_cast<float>(box.left) / w, static_cast<float>(box.top) / h);
+        glVertex2i(x0 + box.left, y0 + box.top);
+    }
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -281,6 +287,38 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     glPopAttrib();
 
     evictStrings();
+}
+
+// The image is drawn as the boxes of its runs of glyphs: stretches of
+// columns that some glyph's box covers, each as tall as the glyphs in it.
+// The pixels between words are clear, and blending clear pixels costs the
+// software renderer as much as any other while changing nothing. Runs
+// share no column, so no pixel is blended twice.
+void PixmapFont::findRuns(int width, int height)
+{
+    m_columnBottom.assign(static_cast<std::size_t>(width), height);
+    m_columnTop.assign(static_cast<std::size_t>(width), 0);
+    for (const PlacedGlyph& placed : m_placed) {
+        const int bottom = std::max(placed.y, 0);
+        const int top = std::min(placed.y + placed.glyph->rows, height);
+        for (int x = std::max(placed.x, 0); x < std::min(placed.x + placed.glyph->width, width) && bottom < top; ++x) {
+            const auto column = static_cast<std::size_t>(x);
+            m_columnBottom[column] = std::min(m_columnBottom[column], bottom);
+            m_columnTop[column] = std::max(m_columnTop[column], top);
+        }
+    }
+    m_runs.clear();
+    for (int x = 0; x < width; ++x) {
+        const auto column = static_cast<std::size_t>(x);
+        if (m_columnBottom[column] >= m_columnTop[column])
+            continue;
+        if (m_runs.empty() || m_runs.back().right != x)
+            m_runs.push_back({x, m_columnBottom[column], x + 1, m_columnTop[column]});
+        Box& run = m_runs.back();
+        run.right = x + 1;
+        run.bottom = std::min(run.bottom, m_columnBottom[column]);
+        run.top = std::max(run.top, m_columnTop[column]);
+    }
 }
 
 // Glyphs are layered into one image for the whole string: on a software

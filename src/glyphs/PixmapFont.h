@@ -73,6 +73,8 @@ private:
     // The image of the glyphs in m_placed, placed relative to its corner
     // and cut to width by height.
     void compose(const std::array<std::uint8_t, 4>& colour, int width, int height);
+    // Fills m_runs from m_placed, placed relative to the image's corner.
+    void findRuns(int width, int height);
     void forgetStrings();
     void evictStrings();
 
@@ -81,6 +83,19 @@ private:
     std::unique_ptr<FTPixmapGlyphTable> m_glyphs;
     // Kept between calls so that drawing allocates nothing once warm.
     std::vector<PlacedGlyph> m_placed;
+    // Pixels of the image, left and bottom inclusive, right and top not.
+    struct Box {
+        int left;
+        int bottom;
+        int right;
+        int top;
+    };
+    // The boxes of m_placed's runs, in the image's pixels.
+    std::vector<Box> m_runs;
+    // The rows the glyphs cover in each column of the image, bottom
+    // inclusive and top not; empty where bottom is not below top.
+    std::vector<int> m_columnBottom;
+    std::vector<int> m_columnTop;
     std::vector<std::uint8_t> m_image;
     std::unordered_map<std::string, StringImage> m_strings;
     std::uint64_t m_stringUses = 0;
