@@ -3,6 +3,7 @@
 #include "SystemReason.h"
 
 #include <QImage>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QString>
 
@@ -21,7 +22,12 @@ bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, con
         error = path + ": cannot write: " + file.errorString().toStdString();
         return false;
     }
-    if (!image.save(&file, "PNG")) {
+    QImageWriter writer(&file, "PNG");
+    // Qt maps quality 50 to zlib level 4: half the time of the default
+    // level for files a few per cent larger. At the default, a sequence's
+    // frames took longer to write than to draw.
+    writer.setQuality(50);
+    if (!writer.write(image)) {
         file.cancelWriting();
         error = path + ": cannot encode the PNG image";
         return false;
