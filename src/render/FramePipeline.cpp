@@ -2,6 +2,8 @@
 
 #include "WorkerThread.h"
 
+#include <algorithm>
+
 FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
     : m_writer(writer)
     , m_buffers(static_cast<std::size_t>(buffers))
@@ -10,7 +12,8 @@ FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
         m_free.push_back(&buffer);
     if (buffers < 2)
         return;
-    m_thread = StartWorkerThread("velmora-write", &FramePipeline::run, this);
+    for (int k = 0; k < std::max(writer->concurrentWrites(), 1); ++k)
+        m_threads.push_back(StartWorkerThread("velmora-write", &FramePipeline::run, this));
 }
 
 FramePipeline::~FramePipeline()
@@ -32,7 +35,7 @@ std::vector<std::uint8_t>* FramePipeline::acquire()
 void FramePipeline::submit(std::vector<std::uint8_t>* pixels, int index)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_thread.joinable()) {
+    if (m_threads.empty()) {
         write(pixels, index, lock);
         return;
     }
@@ -59,8 +62,10 @@ void FramePipeline::stop()
         m_queue.clear();
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread& thread : m_threads) {
+        if (thread.joinable())
+            thread.join();
+    }
 }
 
 void FramePipeline::run()

@@ -12,13 +12,16 @@
 #include <vector>
 
 // Hands drawn frames to a writer on a thread of its own, so that drawing
-// the next frame overlaps converting and encoding this one. The frames
-// share a fixed set of buffers: drawing waits for a free one when the
-// writer falls behind, so memory does not grow with the frame count.
+// the next frame overlaps converting and encoding this one; a writer that
+// takes frames at once gets a thread for each. The frames share a fixed
+// set of buffers: drawing waits for a free one when the writer falls
+// behind, so memory does not grow with the frame count.
 class FramePipeline {
 public:
     // Borrows writer for its lifetime. With one buffer there is no thread:
-    // each frame is written before submit returns.
+    // each frame is written before submit returns. Otherwise there are as
+    // many threads as the writer takes frames at once, and buffers should
+    // be two more than that: one drawn, one waiting.
     FramePipeline(FrameWriter* writer, int buffers);
     // Drops frames not yet written; the writer keeps what it wrote.
     ~FramePipeline();
@@ -34,7 +37,7 @@ public:
     // Waits until every submitted frame is written; false with the
     // writer's first error.
     bool drain(std::string& error);
-    // Drops frames not yet written and ends the thread.
+    // Drops frames not yet written and ends the threads.
     void stop();
 
 private:
@@ -51,5 +54,5 @@ private:
     bool m_stopping = false;
     bool m_failed = false;
     std::string m_error;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };

@@ -29,6 +29,9 @@ public:
     virtual ~FrameWriter() = default;
     virtual bool write(const std::uint8_t* rgba, int index, std::string& error) = 0;
     virtual bool finish(std::string& error) = 0;
+    // How many frames write may be given at once, from as many threads:
+    // more than one only where each frame goes to a file of its own.
+    virtual int concurrentWrites() const { return 1; }
 
     // A writer for output; null with error when it cannot be opened.
     static std::unique_ptr<FrameWriter> Create(const OutputPath& output, const FrameFormat& format,

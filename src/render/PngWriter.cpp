@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, const FrameFormat& format,
                           std::string& error)
@@ -90,21 +91,42 @@ std::string PngWriter::waitingName(int index) const
 bool PngWriter::write(const std::uint8_t* rgba, int index, std::string& error)
 {
     if (m_output.kind == OutputKind::PngSequence) {
-        if (m_waiting.empty() && !makeWaitingFolder(error))
-            return false;
-        StageTime time(m_stats, RenderStats::Encode);
-        const std::string waiting = waitingName(index);
-        if (!WriteFile(waiting, rgba, m_format, error)) {
-            // Named as the user knows the frame.
-            error = m_output.frameName(index) + error.substr(std::min(error.size(), waiting.size()));
-            return false;
+        std::string waiting;
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            if (m_waiting.empty() && !makeWaitingFolder(error))
+                return false;
+            waiting = waitingName(index);
         }
+        // Frames are encoded side by side, each into its own file; the
+        // stage's time is added up once each is done.
+        RenderStats encoding;
+        {
+            StageTime time(m_stats ? &encoding : nullptr, RenderStats::Encode);
+            if (!WriteFile(waiting, rgba, m_format, error)) {
+                // Named as the user knows the frame.
+                error = m_output.frameName(index) + error.substr(std::min(error.size(), waiting.size()));
+                return false;
+            }
+        }
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_stats)
+            *m_stats += encoding;
         m_frames = std::max(m_frames, index + 1);
         return true;
     }
     const std::size_t size = static_cast<std::size_t>(m_format.width) * static_cast<std::size_t>(m_format.height) * 4;
     m_last.assign(rgba, rgba + size);
     return true;
+}
+
+int PngWriter::concurrentWrites() const
+{
+    // Compressing a frame takes several times as long as drawing it.
+    constexpr unsigned kMostEncoders = 4;
+    if (m_output.kind != OutputKind::PngSequence)
+        return 1;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostEncoders));
 }
 
 bool PngWriter::finish(std::string& error)

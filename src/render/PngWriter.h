@@ -3,6 +3,7 @@
 #include "FrameWriter.h"
 
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 // Writes PNG files, each through a temporary file renamed into place:
@@ -21,8 +22,11 @@ public:
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
 
+    // A sequence's frames may be written from several threads at once.
     bool write(const std::uint8_t* rgba, int index, std::string& error) override;
     bool finish(std::string& error) override;
+    // A sequence takes a frame for each processor, up to four.
+    int concurrentWrites() const override;
 
     static bool WriteFile(const std::string& path, const std::uint8_t* rgba, const FrameFormat& format,
                           std::string& error);
@@ -42,4 +46,7 @@ private:
     // Frames 0 to m_frames - 1 are waiting.
     int m_frames = 0;
     bool m_finished = false;
+    // Guards the waiting folder, m_frames and the stats while frames are
+    // written side by side.
+    std::mutex m_mutex;
 };

@@ -16,6 +16,7 @@
 #include "Services.h"
 #include "TextBlock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -490,8 +491,8 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         writer->measure(&writing);
     }
     const auto start = RenderStats::Clock::now();
-    // Three buffers: one being drawn, one waiting, one being written.
-    FramePipeline pipeline(writer.get(), pipelined ? 3 : 1);
+    // A buffer being drawn, one waiting, and one for each frame being written.
+    FramePipeline pipeline(writer.get(), pipelined ? 2 + std::max(writer->concurrentWrites(), 1) : 1);
     Progress progress(stderr, options.frames, !options.quiet);
     // A last-frame picture keeps one frame: the others are drawn, so that
     // the scene moves exactly as it would, but never read back.
