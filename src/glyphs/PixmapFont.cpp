@@ -207,8 +207,6 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
         placed.y -= y0;
     }
 
-    findRuns(width, height);
-
     // Names from another context are not ours to delete here; they are dropped.
     OrphanTextures& orphans = orphanTextures();
     if (!orphans.names.empty()) {
@@ -237,9 +235,10 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
         image.width = width;
         image.height = height;
         image.placed = m_placed;
+        image.runs = findRuns(width, height);
     }
 
-    // The image as a square-on quad over exactly its pixels, its texels
+    // The image's runs as square-on quads over exactly their pixels, its texels
     // taken as they are: the fragments glDrawPixels would make.
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_POLYGON_BIT);
     glDisable(GL_LIGHTING);
@@ -270,7 +269,7 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     glBegin(GL_QUADS);
-    for (const Box& box : m_runs) {
+    for (const Box& box : image.runs) {
         glTexCoord2f(static_cast<float>(box.left) / w, static_cast<float>(box.bottom) / h);
         glVertex2i(x0 + box.left, y0 + box.bottom);
         glTexCoord2f(static_cast<float>(box.right) / w, static_cast<float>(box.bottom) / h);
@@ -294,7 +293,7 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
 // The pixels between words are clear, and blending clear pixels costs the
 // software renderer as much as any other while changing nothing. Runs
 // share no column, so no pixel is blended twice.
-void PixmapFont::findRuns(int width, int height)
+std::vector<PixmapFont::Box> PixmapFont::findRuns(int width, int height)
 {
     m_columnBottom.assign(static_cast<std::size_t>(width), height);
     m_columnTop.assign(static_cast<std::size_t>(width), 0);
@@ -307,18 +306,19 @@ void PixmapFont::findRuns(int width, int height)
             m_columnTop[column] = std::max(m_columnTop[column], top);
         }
     }
-    m_runs.clear();
+    std::vector<Box> runs;
     for (int x = 0; x < width; ++x) {
         const auto column = static_cast<std::size_t>(x);
         if (m_columnBottom[column] >= m_columnTop[column])
             continue;
-        if (m_runs.empty() || m_runs.back().right != x)
-            m_runs.push_back({x, m_columnBottom[column], x + 1, m_columnTop[column]});
-        Box& run = m_runs.back();
+        if (runs.empty() || runs.back().right != x)
+            runs.push_back({x, m_columnBottom[column], x + 1, m_columnTop[column]});
+        Box& run = runs.back();
         run.right = x + 1;
         run.bottom = std::min(run.bottom, m_columnBottom[column]);
         run.top = std::max(run.top, m_columnTop[column]);
     }
+    return runs;
 }
 
 // Glyphs are layered into one image for the whole string: on a software

@@ -58,11 +58,20 @@ private:
         int y;
         bool operator==(const PlacedGlyph&) const = default;
     };
+    // Pixels of the image, left and bottom inclusive, right and top not.
+    struct Box {
+        int left;
+        int bottom;
+        int right;
+        int top;
+    };
     // A string drawn before, as a texture of the context that drew it:
-    // the colour and the glyphs' places in it that made the image.
+    // the colour and the glyphs' places in it that made the image, and the
+    // boxes of its runs of glyphs, which are what is drawn of it.
     struct StringImage {
         std::array<std::uint8_t, 4> colour{};
         std::vector<PlacedGlyph> placed;
+        std::vector<Box> runs;
         int width = 0;
         int height = 0;
         unsigned texture = 0;
@@ -73,8 +82,9 @@ private:
     // The image of the glyphs in m_placed, placed relative to its corner
     // and cut to width by height.
     void compose(const std::array<std::uint8_t, 4>& colour, int width, int height);
-    // Fills m_runs from m_placed, placed relative to the image's corner.
-    void findRuns(int width, int height);
+    // The boxes of the runs of m_placed, placed relative to the image's
+    // corner.
+    std::vector<Box> findRuns(int width, int height);
     void forgetStrings();
     void evictStrings();
 
@@ -83,15 +93,6 @@ private:
     std::unique_ptr<FTPixmapGlyphTable> m_glyphs;
     // Kept between calls so that drawing allocates nothing once warm.
     std::vector<PlacedGlyph> m_placed;
-    // Pixels of the image, left and bottom inclusive, right and top not.
-    struct Box {
-        int left;
-        int bottom;
-        int right;
-        int top;
-    };
-    // The boxes of m_placed's runs, in the image's pixels.
-    std::vector<Box> m_runs;
     // The rows the glyphs cover in each column of the image, bottom
     // inclusive and top not; empty where bottom is not below top.
     std::vector<int> m_columnBottom;
