@@ -4,8 +4,9 @@
 # settings, three runs each; then drawing alone (Velmora to a last-frame
 # PNG, FFmpeg to its null output). Prints the best of three wall times,
 # the peak memory of each, and FFmpeg's time over Velmora's (above 1.0:
-# Velmora is faster). Last, the window's frame times on the same scene
-# (velmora screenshot --stats, under xvfb-run without a display).
+# Velmora is faster), then Velmora's own --stats for both. Last, the
+# window's frame times on the same scene (velmora screenshot --stats,
+# under xvfb-run without a display).
 #
 #   bench/titled-clip.sh [VELMORA_BINARY]   (default build-rel/velmora)
 #
@@ -78,6 +79,10 @@ report "H.264 (.mp4)" "$encode_velmora" "$encode_ffmpeg"
 report "drawing alone" "$draw_velmora" "$draw_ffmpeg"
 echo "Velmora's stages for the .mp4:"
 "$velmora" render "$work/scene.json" -o "$work/velmora.mp4" --frames "$frames" --quiet --stats
+# The frames a second here leave out the start of the process and its
+# set-up; the ratio above counts them, as FFmpeg's time does its own.
+echo "Velmora's stages drawing alone:"
+"$velmora" render "$work/scene.json" -o "$work/last.png" --frames "$frames" --quiet --stats
 # The same scene in the window, on its 40 ms timer; Xvfb stands in for a
 # display where there is none.
 echo "The window on the same scene:"

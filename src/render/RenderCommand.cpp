@@ -68,9 +68,10 @@ with an exact clock: the same scene gives the same frames on every run.
                        drawn, one line each, for a program that follows the
                        render (the titler window does)
   --stats              when done, write to stderr the frames per second,
-                       the time spent in each stage (draw, read-back,
-                       convert, encode, decode of the background) in all
-                       and a frame, and the peak memory
+                       the set-up before the first frame, the time spent
+                       in each stage (draw, read-back, convert, encode,
+                       decode of the background) in all and a frame, and
+                       the peak memory
   -h, --help           this help
 
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
@@ -424,6 +425,7 @@ int interrupted(int signal, int done, int frames, const OutputPath& output)
 
 int RunRenderCommand(const std::vector<std::string>& arguments)
 {
+    const auto called = RenderStats::Clock::now();
     Options options;
     if (const auto problem = parseOptions(arguments, options))
         return fail(kExitUsage, *problem + " (see velmora render --help)");
@@ -535,6 +537,6 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         return fail(kExitFailure, error);
     stats += writing;
     if (options.stats)
-        stats.print(stderr, options.frames, RenderStats::Clock::now() - start);
+        stats.print(stderr, options.frames, start - called, RenderStats::Clock::now() - start);
     return kExitDone;
 }

@@ -21,9 +21,10 @@ public:
         return *this;
     }
 
-    // Frames a second over wall time, each stage's total and time a frame,
-    // and the process's peak memory.
-    void print(std::FILE* stream, int frames, Clock::duration wall) const;
+    // Frames a second over the frames' wall time, the set-up before the
+    // first frame, each stage's total and time a frame, and the process's
+    // peak memory.
+    void print(std::FILE* stream, int frames, Clock::duration setUp, Clock::duration wall) const;
 
 private:
     std::array<Clock::duration, StageCount> m_time{};

@@ -691,10 +691,10 @@ TEST_F(RenderCommand, StatsGiveTheRateEachStageAndPeakMemory)
                                     QStringLiteral("5"), QStringLiteral("--quiet"), QStringLiteral("--stats")});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.rfind("velmora render: 5 frames in ", 0), 0u) << run.err;
-        for (const char* text : {"frames a second", "\n  draw ", "\n  read-back ", "\n  convert ", "\n  encode ",
+        for (const char* text : {"frames a second", "\n  set-up ", "s before the first frame", "\n  draw ", "\n  read-back ", "\n  convert ", "\n  encode ",
                                  "\n  decode ", "ms a frame", "\n  peak memory "})
             EXPECT_NE(run.err.find(text), std::string::npos) << text << " in " << run.err;
-        EXPECT_EQ(lineCount(run.err), 7) << run.err;
+        EXPECT_EQ(lineCount(run.err), 8) << run.err;
     }
     const Outcome plain = render({scene, QStringLiteral("-o"), path("plain.png"), QStringLiteral("--frames"),
                                   QStringLiteral("5"), QStringLiteral("--quiet")});
