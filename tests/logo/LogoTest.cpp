@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +242,9 @@ TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
 // the change, drawn as a logo made for it alone draws it.
 TEST_F(LogoFrame, AnyChangeToWhatTheGlyphsComeFromShowsOnTheNextFrame)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "velmora-logo-change";
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path folder
+        = std::filesystem::path(::testing::TempDir()) / ("velmora-logo-change-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string face = (folder / "face.otf").string();

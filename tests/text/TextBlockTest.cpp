@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // A file of the given bytes in a folder of its own, removed afterwards.
 class TextFile {
 public:
     explicit TextFile(const std::string& bytes)
-        : m_folder(std::filesystem::path(::testing::TempDir()) / ("velmora-text-" + std::to_string(++s_count)))
+        // Tests run side by side in processes of their own, each counting
+        // from one: the process id keeps their folders apart.
+        : m_folder(std::filesystem::path(::testing::TempDir())
+                   / ("velmora-text-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
     {
         std::filesystem::create_directories(m_folder);
         std::ofstream(path(), std::ios::binary) << bytes;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // advances.ttf at 72 points: 'C' a solid box 100 by 64 pixels, advancing
@@ -300,7 +302,9 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
 // file, or the same file changed on disk shows on the very next frame.
 TEST_F(TextFrame, AnyChangeToTheFontShowsOnTheNextFrame)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "velmora-font-change";
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path folder
+        = std::filesystem::path(::testing::TempDir()) / ("velmora-font-change-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string face = (folder / "face.ttf").string();
     std::filesystem::remove(face);

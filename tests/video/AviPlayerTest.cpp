@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -348,7 +349,9 @@ TEST_F(AviPlayer, EveryClipKindLoopsFrameByFrame)
 // the picture stays, and once it is back the clip plays on.
 TEST_F(AviPlayer, ClipThatGoesAwayHoldsItsPictureUntilItIsBack)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "velmora-video-gone";
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path scratch
+        = std::filesystem::temp_directory_path() / ("velmora-video-gone-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     const std::filesystem::path clip = scratch / "clip.ts";
     std::filesystem::copy_file(fixture("counted.ts"), clip, std::filesystem::copy_options::overwrite_existing);
@@ -400,7 +403,9 @@ TEST_F(AviPlayer, TruncatedFilePlaysTheFramesItHas)
 // gives a reason and takes no id.
 TEST_F(AviPlayer, BadFilesGiveTheirMessageAndNoId)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "velmora-video-test";
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path scratch
+        = std::filesystem::temp_directory_path() / ("velmora-video-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
     const std::string garbage = (scratch / "garbage.avi").string();
     std::ofstream(garbage) << "This is a text file that only calls itself an AVI.\n";
