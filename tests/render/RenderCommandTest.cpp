@@ -691,10 +691,16 @@ TEST_F(RenderCommand, StatsGiveTheRateEachStageAndPeakMemory)
                                     QStringLiteral("5"), QStringLiteral("--quiet"), QStringLiteral("--stats")});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.rfind("velmora render: 5 frames in ", 0), 0u) << run.err;
-        for (const char* text : {"frames a second", "\n  set-up ", "s before the first frame", "\n  draw ", "\n  read-back ", "\n  convert ", "\n  encode ",
-                                 "\n  decode ", "ms a frame", "\n  peak memory "})
+        for (const char* text : {"frames a second", "\n  set-up ", "s before the first frame", "\n  draw ",
+                                 "\n  read-back ", "\n  convert ", "\n  encode ", "\n  decode ", "ms a frame",
+                                 "\n  peak memory "})
             EXPECT_NE(run.err.find(text), std::string::npos) << text << " in " << run.err;
         EXPECT_EQ(lineCount(run.err), 8) << run.err;
+        // Starting a drawing context takes time: a set-up of nothing would
+        // mean the wrong moments were taken.
+        const std::size_t setUp = run.err.find("\n  set-up ");
+        ASSERT_NE(setUp, std::string::npos);
+        EXPECT_GT(std::stod(run.err.substr(setUp + 11)), 0.0) << run.err;
     }
     const Outcome plain = render({scene, QStringLiteral("-o"), path("plain.png"), QStringLiteral("--frames"),
                                   QStringLiteral("5"), QStringLiteral("--quiet")});
