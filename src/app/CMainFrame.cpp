@@ -11,6 +11,7 @@
 #include "RenderJob.h"
 #include "Resource.h"
 #include "SceneRegistry.h"
+#include "SceneFile.h"
 #include "SceneWriter.h"
 #include "Services.h"
 #include "StageFrame.h"

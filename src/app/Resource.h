@@ -19,5 +19,3 @@ inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr const char* kAppTitle = "velmora";
 inline constexpr const char* kSettingsKey = "Local AppWizard-Generated Applications";
 inline constexpr int kRecentFileCount = 4;
-// Side of the square texture a background video plays into.
-inline constexpr int kBackgroundTextureSize = 512;

@@ -6,6 +6,7 @@
 #include "LogoSliders.h"
 #include "SceneRegistry.h"
 #include "Services.h"
+#include "OkCancelColumn.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -137,17 +138,7 @@ LogoDialog::LogoDialog(QWidget* parent)
     left->addWidget(sliderGroup(QStringLiteral("Outline Width"), m_outlineWidth, true, this));
     left->addWidget(displayGroup);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(idName(IDOK));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &LogoDialog::OnOK);
-    auto* cancel = new QPushButton(QStringLiteral("cancel"));
-    cancel->setObjectName(idName(IDCANCEL));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* right = new QVBoxLayout;
-    right->addWidget(ok);
-    right->addWidget(cancel);
-    right->addStretch();
+    auto* right = MakeOkCancelColumn(this, [this] { OnOK(); }, QStringLiteral("cancel"));
 
     auto* columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);

@@ -2,6 +2,7 @@
 
 #include "Logo.h"
 #include "LogoSliders.h"
+#include "OkCancelColumn.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,18 +54,7 @@ LogoSpinDialog::LogoSpinDialog(QWidget* parent)
     auto* reset = new QPushButton(QStringLiteral("Reset"));
     reset->setObjectName(QString::number(IDC_RESET));
     connect(reset, &QPushButton::clicked, this, &LogoSpinDialog::OnReset);
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QString::number(IDOK));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &LogoSpinDialog::OnOK);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QString::number(IDCANCEL));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
+    auto* buttons = MakeOkCancelColumn(this, [this] { OnOK(); });
 
     auto* row = new QHBoxLayout(this);
     row->addWidget(axisGroup(QStringLiteral("SpinSpeed"), m_speed, {"X", "Y", "Z"}));

@@ -2,6 +2,7 @@
 
 #include "TextBlock.h"
 #include "TextSliders.h"
+#include "OkCancelColumn.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -53,17 +54,7 @@ FadeControlDialog::FadeControlDialog(QWidget* parent)
     left->addWidget(sliderGroup(QStringLiteral("Sentance Time"), m_sentenceTimeSlider));
     left->addStretch();
 
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QString::number(IDOK));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &FadeControlDialog::OnOK);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QString::number(IDCANCEL));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* right = new QVBoxLayout;
-    right->addWidget(ok);
-    right->addWidget(cancel);
-    right->addStretch();
+    auto* right = MakeOkCancelColumn(this, [this] { OnOK(); });
 
     auto* columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);

@@ -5,6 +5,7 @@
 #include "Services.h"
 #include "TextBlock.h"
 #include "TextSliders.h"
+#include "OkCancelColumn.h"
 
 #include <QFileInfo>
 #include <QFormLayout>
@@ -125,17 +126,7 @@ TextDialog::TextDialog(QWidget* parent)
     left->addWidget(methodGroup);
     left->addWidget(locationGroup);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(idName(IDOK));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TextDialog::OnOK);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(idName(IDCANCEL));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* right = new QVBoxLayout;
-    right->addWidget(ok);
-    right->addWidget(cancel);
-    right->addStretch();
+    auto* right = MakeOkCancelColumn(this, [this] { OnOK(); });
 
     auto* columns = new QHBoxLayout(this);
     columns->addLayout(left, 1);

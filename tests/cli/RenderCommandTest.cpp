@@ -604,14 +604,15 @@ TEST_F(RenderCommand, InterruptedRenderCleansUpAndSaysSo)
     }
 }
 
-TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndTheSceneKeys)
+TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndWhereTheSceneKeysAre)
 {
     const Outcome run = render({QStringLiteral("--help")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--no-guides",
                              "-q, --quiet", "--progress", "--stats", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
-                             "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset"})
+                             "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset",
+                             "docs/scene-file.md"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

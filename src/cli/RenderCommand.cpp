@@ -91,49 +91,23 @@ Exit status:
        signal, 129 for a closed terminal); nothing half-written is left
        behind
 
-Scene file: a JSON object. Every key is optional; an unknown key, a wrong
-type or a value out of range is an error naming the key. Relative paths are
-taken from the scene file's folder (the current folder for -).
-  logos          a list of logos, each made as logo > createLogo makes it,
-                 then given these keys:
-    text           the characters drawn, Latin-1
-    face           an installed font face, looked up as the logo dialog
-                   looks it up
-    fontFile       a font file (FILE#N for its face N), instead of face
-    scale          0 to 5
-    height         added to the vertical scale, 0 to 20
-    outlineWidth   in pixels, 0 to 10
-    outlineColour, fillColour
-                   [red, green, blue, alpha], each 0 to 1
-    spinSpeed      [x, y, z] degrees a frame, -10 to 10
-    angle          [x, y, z] starting degrees, -360 to 360
-    pivotOffset    [x, y, z] whole stage units from the centre, -100 to 100
-  currentLogo    the index of the logo drawn (default 0)
-  texts          a list of text blocks, each made as text file > load text
-                 file makes it; the first active one is drawn:
-    file           the text file, one line of the stage per line
-    face, fontFile an installed font face, or a font file
-    pointSize      0 to 50
-    colour         [red, green, blue, alpha], each 0 to 1
-    printMethod    "all" lines at once, "single" lines in turn with fades,
-                   or "pan" one line from right to left
-    location       "TL", "TC", "TR", "CL", "C", "CR", "BL", "BC" or "BR"
-    posX, posY     the anchor point itself, after location
-    panSpeed       pixels a frame, 0 to 30
-    fadeIn, fadeOut
-                   true or false
-    fadeStep       alpha added or taken a frame, 0.04 to 1
-    sentenceTime   frames a line stays, 4 to 500
-    active         false keeps the block off the stage (default true)
-  background     a video file looped behind the stage
-  camera         {"panX", "panY", "zoom", "rotX", "rotY"}: the view's pan,
-                 zoom and rotation, as the mouse sets them
+Scene file: a JSON object whose keys (logos, currentLogo, texts, background,
+camera) are all optional. docs/scene-file.md (installed in Velmora's
+documentation folder) describes every key once: its type, default and
+range. An unknown key, a wrong type or a value out of range is an error
+naming the key. Relative paths are taken from the scene file's folder (the
+current folder for -).
 
 Example scene:
   {
     "logos": [ { "text": "Velmora", "face": "Liberation Sans", "scale": 1.4,
                  "outlineColour": [0.5, 0.7, 0.9, 0.9],
-                 "fillColour": [1.0, 0.7, 0.2, 0.8], "spinSpeed": [0, 3, 0] } ],
+                 "fillColour": [1.0, 0.7, 0.2, 0.8], "spinSpeed": [0, 3, 0] },
+               { "text": "News", "fontFile": "fonts/title.ttf",
+                 "pivotOffset": [0, 20, 0] } ],
+    "currentLogo": 0,
+    "texts": [ { "file": "credits.txt", "printMethod": "single",
+                 "location": "BC" } ],
     "background": "background.avi",
     "camera": { "rotX": 0.001, "rotY": 0.001 }
   }

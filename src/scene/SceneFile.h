@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Side of the square texture a scene's background video plays into, in
+// the window and in renders alike.
+inline constexpr int kBackgroundTextureSize = 512;
+
 // Loads a scene description (JSON) into the scene registry and a camera,
 // the way the menus and dialogs would have built it. Every key is
 // optional; a missing one keeps the model's default.

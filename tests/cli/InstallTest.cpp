@@ -46,8 +46,9 @@ std::map<std::string, std::string> desktopEntry(const QString& path)
 }
 
 // cmake --install under a prefix gives a program that runs, a desktop
-// entry whose command and icon are there, and the examples, which render.
-TEST(Install, PutsTheProgramDesktopEntryIconAndExamplesUnderThePrefix)
+// entry whose command and icon are there, the examples, which render, and
+// the scene file's page that velmora render --help points to.
+TEST(Install, PutsTheProgramDesktopEntryIconExamplesAndDocsUnderThePrefix)
 {
     QTemporaryDir prefix;
     const Outcome install = run(QStringLiteral(CMAKE_COMMAND),
@@ -75,6 +76,8 @@ TEST(Install, PutsTheProgramDesktopEntryIconAndExamplesUnderThePrefix)
         const QString name = source.nextFileInfo().fileName();
         EXPECT_TRUE(QFileInfo::exists(examples.filePath(name))) << name.toStdString();
     }
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("share/doc/velmora/docs/scene-file.md"))));
+
     QTemporaryDir out;
     const Outcome demo = run(program, {QStringLiteral("render"), examples.filePath(QStringLiteral("demo.json")),
                                        QStringLiteral("-o"), out.filePath(QStringLiteral("demo.png")),

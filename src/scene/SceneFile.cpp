@@ -3,7 +3,6 @@
 #include "AviPlayer.h"
 #include "GetFontFile.h"
 #include "Logo.h"
-#include "Resource.h"
 #include "SceneRegistry.h"
 #include "Services.h"
 #include "SystemReason.h"
