@@ -15,6 +15,7 @@
 #include "SceneRegistry.h"
 #include "Services.h"
 #include "TextBlock.h"
+#include "VideoWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,6 +33,9 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// Written, but not as the scene asked: its background went away or shrank
+// while it played.
+constexpr int kExitIncomplete = 3;
 // A render stopped by a signal exits as the shell reports a process
 // killed by it.
 constexpr int kExitSignalBase = 128;
@@ -77,16 +81,20 @@ with an exact clock: the same scene gives the same frames on every run.
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
 when it is complete, and never in place of one of the render's own inputs.
-A damaged background is one warning; the render goes on. Frames are
-encoded on a thread of their own while the next is drawn, and the
-background's next frame is decoded meanwhile; with the environment variable
-VELMORA_SEQUENTIAL=1 each frame is decoded, drawn and written before the
-next (the same frames, more slowly).
+A damaged background is one warning; the render goes on. So is a
+background that goes away or is cut short while the render plays it, and
+the render then ends with exit status 3. Frames are encoded on a thread of
+their own while the next is drawn, and the background's next frame is
+decoded meanwhile; with the environment variable VELMORA_SEQUENTIAL=1 each
+frame is decoded, drawn and written before the next (the same frames, more
+slowly).
 
 Exit status:
   0    done
   1    the output cannot be written, or the encoder failed
   2    bad usage, a bad scene file, or an output that is one of the inputs
+  3    written, but not as the scene asked: its background clip went away or
+       was cut short during the render (a warning names the file)
   130  interrupted by Ctrl+C (128 + the signal: 143 for a termination
        signal, 129 for a closed terminal); nothing half-written is left
        behind
@@ -335,17 +343,29 @@ std::optional<std::pair<std::string, Input>> overwrittenInput(const OutputPath& 
     return earliest;
 }
 
-// FFmpeg's word on a damaged background, once for each clip: the console
-// host says each distinct message once.
-void reportDamage()
+// FFmpeg's word on a damaged background, and what became of a clip that
+// went away or shrank while the render played it, once for each clip: the
+// console host says each distinct message once. True when a clip did.
+bool reportClips()
 {
+    bool lost = false;
     for (const auto& player : g_aviPlayers) {
         if (!player->aviFile)
             continue;
-        const std::string damage = player->aviFile->Damage();
+        AviFile& file = *player->aviFile;
+        const std::string damage = file.Damage();
+        // Damage met in a file cut short while it plays is the cut's.
         if (!damage.empty())
-            CurrentServices().messageBox(player->aviFile->FileName() + ": the video is damaged (" + damage + ")", "");
+            file.CheckSize();
+        const std::string loss = file.Loss();
+        if (!loss.empty()) {
+            CurrentServices().messageBox(file.FileName() + ": the video changed during the render: " + loss, "");
+            lost = true;
+        } else if (!damage.empty()) {
+            CurrentServices().messageBox(file.FileName() + ": the video is damaged (" + damage + ")", "");
+        }
     }
+    return lost;
 }
 
 volatile std::sig_atomic_t g_stopSignal = 0;
@@ -416,12 +436,23 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     const bool video = output.kind == OutputKind::H264 || output.kind == OutputKind::ProRes;
     if (options.aspectWidth != 0 && !video)
         return fail(kExitUsage, options.output + ": --aspect needs a video output (.mp4, .mkv or .mov)");
+    if (video) {
+        FrameFormat timing;
+        timing.rate = options.rate;
+        timing.alpha = options.alpha;
+        std::string refused;
+        if (!VideoWriter::StoresRate(output, timing, refused))
+            return fail(kExitUsage, refused);
+    }
 
     // VELMORA_SEQUENTIAL=1 decodes, draws and writes each frame before the
     // next.
     const char* sequential = std::getenv("VELMORA_SEQUENTIAL");
     const bool pipelined = !sequential || std::string(sequential) != "1";
     CAvi::SetDecodeAhead(pipelined);
+    // Standard output carries --progress alone; a background that cannot
+    // be played is this command's own one line on standard error.
+    CAvi::SetFailureLines(nullptr);
 
     StopSignals stop;
     ConsoleServices console;
@@ -473,6 +504,9 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     // A last-frame picture keeps one frame: the others are drawn, so that
     // the scene moves exactly as it would, but never read back.
     const bool readEveryFrame = output.kind != OutputKind::LastFramePng;
+    // A background that went away or shrank makes an output that is not
+    // what the scene asked for.
+    bool clipLost = false;
     for (int k = 0; k < options.frames; ++k) {
         if (stop.caught()) {
             progress.end();
@@ -485,11 +519,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
             if (!pixels)
                 break;
             renderer->drawFrame(camera, frameOptions, *pixels);
-            reportDamage();
+            clipLost = reportClips() || clipLost;
             pipeline.submit(pixels, k);
         } else {
             renderer->drawUnread(camera, frameOptions);
-            reportDamage();
+            clipLost = reportClips() || clipLost;
         }
         renderer->tick();
         progress.update(k + 1);
@@ -512,5 +546,5 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     stats += writing;
     if (options.stats)
         stats.print(stderr, options.frames, start - called, RenderStats::Clock::now() - start);
-    return kExitDone;
+    return clipLost ? kExitIncomplete : kExitDone;
 }

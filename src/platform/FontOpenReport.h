@@ -4,14 +4,15 @@
 #include <string>
 
 // Tells the user about a font file that cannot be opened: its path, and
-// why when the file is there but is no font that can be used. Once for each
+// why: the system's reason when the file cannot be read, or what is wrong
+// with a file that is no font that can be used. Once for each
 // path that fails, again only after that path has opened or another has
 // failed. Frames note what happened; the host shows the message after the
 // frame, never from inside the drawing, one message at a time.
 class FontOpenReport {
 public:
     void opened(const std::string& path);
-    // why is empty where the path alone says it (no such file).
+    // why is empty where the file cannot be read; the system says why.
     void failed(const std::string& path, const std::string& why = {});
 
     // Shows the waiting message, if any, through the host's services.

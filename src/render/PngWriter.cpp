@@ -2,42 +2,97 @@
 
 #include "SystemReason.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Temporary names taken by this process, so that frames written side by
+// side never try the same one.
+std::atomic<unsigned> g_temporaries{0};
+
+// Writes bytes to path through a hidden file beside it, renamed into place
+// when complete; a failure says why in the system's words and leaves
+// nothing behind. The file gets the mode any new file gets.
+bool writeWhole(const std::string& path, const QByteArray& bytes, std::string& error)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary;
+    int file = -1;
+    while (file < 0) {
+        temporary = folder + "." + name + ".velmora-" + std::to_string(getpid()) + "-" + std::to_string(g_temporaries++);
+        file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0 && errno != EEXIST) {
+            error = path + ": cannot write in its folder: " + SystemReason(errno);
+            return false;
+        }
+    }
+    const char* at = bytes.constData();
+    std::size_t left = static_cast<std::size_t>(bytes.size());
+    int reason = 0;
+    while (left > 0 && reason == 0) {
+        const ssize_t written = write(file, at, left);
+        if (written < 0 && errno != EINTR)
+            reason = errno;
+        else if (written > 0) {
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    if (close(file) != 0 && reason == 0)
+        reason = errno;
+    if (reason != 0) {
+        unlink(temporary.c_str());
+        error = path + ": cannot write: " + SystemReason(reason);
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = errno;
+        unlink(temporary.c_str());
+        error = path + ": cannot move the finished file into place: " + SystemReason(reason);
+        return false;
+    }
+    return true;
+}
+
+}
 
 bool PngWriter::WriteFile(const std::string& path, const std::uint8_t* rgba, const FrameFormat& format,
                           std::string& error)
 {
     const QImage image(rgba, format.width, format.height, format.width * 4,
                        format.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = path + ": cannot write: " + file.errorString().toStdString();
-        return false;
-    }
-    QImageWriter writer(&file, "PNG");
+    // Encoded in memory first, where writing cannot fail: a file that
+    // cannot take the bytes is then told once, in the system's words,
+    // and the encoder has no failed write of its own to complain of.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
     // Qt maps quality 50 to zlib level 4: half the time of the default
     // level for files a few per cent larger. At the default, a sequence's
     // frames took longer to write than to draw.
     writer.setQuality(50);
     if (!writer.write(image)) {
-        file.cancelWriting();
-        error = path + ": cannot encode the PNG image";
+        error = path + ": cannot encode the PNG image: " + writer.errorString().toStdString();
         return false;
     }
-    if (!file.commit()) {
-        error = path + ": cannot write: " + file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return writeWhole(path, encoded, error);
 }
 
 PngWriter::~PngWriter()
@@ -129,6 +184,75 @@ int PngWriter::concurrentWrites() const
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostEncoders));
 }
 
+std::string PngWriter::asideName(int index) const
+{
+    return (m_waiting / (std::to_string(index) + ".earlier.png")).string();
+}
+
+bool PngWriter::moveSequenceIntoPlace(std::string& error)
+{
+    // What each frame's name held before, set aside in the waiting folder
+    // until the whole sequence is in place, so that a frame that cannot
+    // take its name puts every name back as it was.
+    struct Moved {
+        std::string name;
+        bool setAside = false;
+    };
+    std::vector<Moved> moved;
+    std::vector<std::filesystem::path> madeFolders;
+    const auto takeBack = [&] {
+        for (int k = static_cast<int>(moved.size()) - 1; k >= 0; --k) {
+            std::rename(moved[k].name.c_str(), waitingName(k).c_str());
+            if (moved[k].setAside)
+                std::rename(asideName(k).c_str(), moved[k].name.c_str());
+        }
+        std::error_code ignored;
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
+            std::filesystem::remove(*it, ignored);
+    };
+    std::filesystem::path folder;
+    for (int k = 0; k < m_frames; ++k) {
+        const std::string name = m_output.frameName(k);
+        // A pattern in a folder's name puts frames in folders of their own.
+        const std::filesystem::path frameFolder = std::filesystem::path(name).parent_path();
+        if (!frameFolder.empty() && frameFolder != folder) {
+            std::error_code failure;
+            std::vector<std::filesystem::path> missing;
+            for (std::filesystem::path at = frameFolder; !at.empty() && !std::filesystem::exists(at, failure);
+                 at = at.parent_path())
+                missing.insert(missing.begin(), at);
+            std::filesystem::create_directories(frameFolder, failure);
+            if (failure) {
+                error = name + ": cannot make its folder: " + SystemReason(failure.value());
+                takeBack();
+                return false;
+            }
+            madeFolders.insert(madeFolders.end(), missing.begin(), missing.end());
+            folder = frameFolder;
+        }
+        // A folder under the frame's name stays where it is: the frame
+        // cannot take that name.
+        struct stat info {};
+        Moved frame{name, lstat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)};
+        if (frame.setAside && std::rename(name.c_str(), asideName(k).c_str()) != 0) {
+            const int reason = errno;
+            error = name + ": cannot set the earlier frame aside: " + SystemReason(reason);
+            takeBack();
+            return false;
+        }
+        if (std::rename(waitingName(k).c_str(), name.c_str()) != 0) {
+            const int reason = errno;
+            if (frame.setAside)
+                std::rename(asideName(k).c_str(), name.c_str());
+            error = name + ": cannot move the finished frame into place: " + SystemReason(reason);
+            takeBack();
+            return false;
+        }
+        moved.push_back(frame);
+    }
+    return true;
+}
+
 bool PngWriter::finish(std::string& error)
 {
     if (m_output.kind == OutputKind::PngSequence) {
@@ -137,28 +261,11 @@ bool PngWriter::finish(std::string& error)
             return false;
         }
         StageTime time(m_stats, RenderStats::Encode);
-        std::filesystem::path folder;
-        for (int k = 0; k < m_frames; ++k) {
-            const std::string name = m_output.frameName(k);
-            // A pattern in a folder's name puts frames in folders of their own.
-            const std::filesystem::path frameFolder = std::filesystem::path(name).parent_path();
-            if (!frameFolder.empty() && frameFolder != folder) {
-                std::error_code failure;
-                std::filesystem::create_directories(frameFolder, failure);
-                if (failure) {
-                    error = frameFolder.string() + ": cannot make the folder: " + failure.message();
-                    return false;
-                }
-                folder = frameFolder;
-            }
-            if (std::rename(waitingName(k).c_str(), name.c_str()) != 0) {
-                const int reason = errno;
-                error = name + ": cannot move the finished frame into place: " + SystemReason(reason);
-                return false;
-            }
-        }
+        if (!moveSequenceIntoPlace(error))
+            return false;
         std::error_code ignored;
-        std::filesystem::remove(m_waiting, ignored);
+        // The earlier render's frames that were set aside go with it.
+        std::filesystem::remove_all(m_waiting, ignored);
         m_finished = true;
         return true;
     }

@@ -35,6 +35,11 @@ private:
     // Makes the first frame's folder when missing, and the hidden folder in it.
     bool makeWaitingFolder(std::string& error);
     std::string waitingName(int index) const;
+    // Where the earlier file under frame index's name waits meanwhile.
+    std::string asideName(int index) const;
+    // Gives every waiting frame its name, or, when one cannot take it,
+    // puts every name back as it was and says which frame and why.
+    bool moveSequenceIntoPlace(std::string& error);
 
     OutputPath m_output;
     FrameFormat m_format;

@@ -10,8 +10,11 @@ extern "C" {
 }
 
 #include "DamageLog.h"
+#include "SystemReason.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,10 @@ namespace {
 
 std::string describe(int code)
 {
+    // The system's errors (small numbers; FFmpeg's own are tags) in the
+    // words Velmora gives them everywhere.
+    if (code < 0 && code > -4096)
+        return SystemReason(-code);
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
@@ -47,6 +54,97 @@ bool makeTemporary(const std::string& path, std::string& temporary)
     return true;
 }
 
+// Sets the encoder's size, rate, colour tags and the codec's own options
+// for frames of format.
+void configure(AVCodecContext* encoder, const FrameFormat& format, bool prores)
+{
+    const AVRational rate{format.rate.num, format.rate.den};
+    encoder->width = format.width;
+    encoder->height = format.height;
+    encoder->time_base = av_inv_q(rate);
+    encoder->framerate = rate;
+    encoder->sample_aspect_ratio = AVRational{format.pixelAspectNum, format.pixelAspectDen};
+    // Standard definition is BT.601 as PAL has it, high definition BT.709;
+    // players pick their conversion by these tags, and by the frame size
+    // where there are none.
+    const bool hd = format.height > 576;
+    encoder->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    encoder->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_BT470BG;
+    encoder->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    encoder->color_range = AVCOL_RANGE_MPEG;
+    if (prores) {
+        encoder->pix_fmt = format.alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+        av_opt_set(encoder->priv_data, "profile", "4444", 0);
+        if (format.alpha)
+            av_opt_set_int(encoder->priv_data, "alpha_bits", 16, 0);
+    } else {
+        encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoder->gop_size = 50;
+        av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
+        av_opt_set(encoder->priv_data, "crf", "18", 0);
+        // As the ffmpeg command has it: the encoder picks its own threads.
+        encoder->thread_count = 0;
+    }
+}
+
+// The container and encoder an output is written with.
+struct Encoding {
+    const char* container;
+    const char* codec;
+    bool prores;
+    // The container as people call it.
+    const char* name;
+};
+
+Encoding encodingOf(const OutputPath& output)
+{
+    if (output.kind == OutputKind::ProRes)
+        return {"mov", "prores_ks", true, "QuickTime"};
+    if (output.extension == "mkv")
+        return {"matroska", "libx264", false, "Matroska"};
+    return {"mp4", "libx264", false, "MP4"};
+}
+
+// A few frames encoded and muxed in memory, freed whatever happens.
+struct Trial {
+    ~Trial()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&encoder);
+        if (muxer) {
+            if (muxer->pb) {
+                std::uint8_t* bytes = nullptr;
+                avio_close_dyn_buf(muxer->pb, &bytes);
+                av_free(bytes);
+            }
+            avformat_free_context(muxer);
+        }
+    }
+
+    // The encoder's packets so far into the container; false when it
+    // refuses one.
+    bool mux(bool flushing)
+    {
+        for (;;) {
+            const int result = avcodec_receive_packet(encoder, packet);
+            if (result == AVERROR(EAGAIN) || (flushing && result == AVERROR_EOF))
+                return true;
+            if (result < 0)
+                return false;
+            av_packet_rescale_ts(packet, encoder->time_base, muxer->streams[0]->time_base);
+            packet->stream_index = 0;
+            if (av_interleaved_write_frame(muxer, packet) < 0)
+                return false;
+        }
+    }
+
+    AVFormatContext* muxer = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+};
+
 }
 
 std::unique_ptr<VideoWriter> VideoWriter::Open(const OutputPath& output, const FrameFormat& format,
@@ -61,13 +159,76 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const OutputPath& output, const F
     return writer;
 }
 
+bool VideoWriter::StoresRate(const OutputPath& output, const FrameFormat& format, std::string& error)
+{
+    DamageLog::RouteFFmpegLog();
+    const auto [container, codecName, prores, name] = encodingOf(output);
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    if (!codec)
+        return true;
+    // Frame times are the same whatever the picture's size: a small black
+    // picture tells in a few milliseconds. With more frames than the
+    // encoder holds back for reordering, every gap between the times the
+    // container keeps has come up.
+    constexpr int kTrialFrames = 24;
+    FrameFormat small = format;
+    small.width = 16;
+    small.height = 16;
+    Trial trial;
+    const bool stored = [&] {
+        if (avformat_alloc_output_context2(&trial.muxer, nullptr, container, nullptr) < 0 || !trial.muxer)
+            return true;
+        AVStream* stream = avformat_new_stream(trial.muxer, nullptr);
+        trial.encoder = avcodec_alloc_context3(codec);
+        trial.frame = av_frame_alloc();
+        trial.packet = av_packet_alloc();
+        if (!stream || !trial.encoder || !trial.frame || !trial.packet)
+            return true;
+        configure(trial.encoder, small, prores);
+        trial.encoder->thread_count = 1;
+        if (trial.muxer->oformat->flags & AVFMT_GLOBALHEADER)
+            trial.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(trial.encoder, codec, nullptr) < 0
+            || avcodec_parameters_from_context(stream->codecpar, trial.encoder) < 0)
+            return true;
+        stream->time_base = trial.encoder->time_base;
+        stream->avg_frame_rate = trial.encoder->framerate;
+        trial.frame->format = trial.encoder->pix_fmt;
+        trial.frame->width = small.width;
+        trial.frame->height = small.height;
+        if (av_frame_get_buffer(trial.frame, 0) < 0 || avio_open_dyn_buf(&trial.muxer->pb) < 0)
+            return true;
+        for (int i = 0; i < AV_NUM_DATA_POINTERS && trial.frame->buf[i]; ++i)
+            std::memset(trial.frame->buf[i]->data, 0, trial.frame->buf[i]->size);
+        if (avformat_write_header(trial.muxer, nullptr) < 0)
+            return false;
+        for (int k = 0; k < kTrialFrames; ++k) {
+            trial.frame->pts = k;
+            if (avcodec_send_frame(trial.encoder, trial.frame) < 0 || !trial.mux(false))
+                return false;
+        }
+        return avcodec_send_frame(trial.encoder, nullptr) >= 0 && trial.mux(true)
+            && av_write_trailer(trial.muxer) >= 0;
+    }();
+    if (!stored) {
+        const std::string rate = std::to_string(format.rate.num)
+                                 + (format.rate.den == 1 ? "" : "/" + std::to_string(format.rate.den));
+        error = output.path + ": " + name + " cannot store frames at --fps " + rate + "; a PNG output can";
+    }
+    return stored;
+}
+
 bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std::string& error)
 {
     m_path = output.path;
     m_format = format;
-    const bool prores = output.kind == OutputKind::ProRes;
-    const char* container = prores ? "mov" : (output.extension == "mkv" ? "matroska" : "mp4");
-    const char* codecName = prores ? "prores_ks" : "libx264";
+    const Encoding encoding = encodingOf(output);
+    const char* container = encoding.container;
+    const char* codecName = encoding.codec;
+    const bool prores = encoding.prores;
+    // Standard definition is converted as PAL has it, high definition as
+    // BT.709, as the encoder's tags say.
+    const bool hd = format.height > 576;
 
     if (!prores && (format.width % 2 != 0 || format.height % 2 != 0)) {
         error = m_path + ": H.264 needs an even width and height";
@@ -79,7 +240,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         return false;
     }
     if (!makeTemporary(m_path, m_temporary)) {
-        error = m_path + ": cannot write in its folder";
+        error = m_path + ": cannot write in its folder: " + SystemReason(errno);
         return false;
     }
     int result = avformat_alloc_output_context2(&m_container, nullptr, container, m_temporary.c_str());
@@ -96,33 +257,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         return false;
     }
 
-    const AVRational rate{format.rate.num, format.rate.den};
-    m_encoder->width = format.width;
-    m_encoder->height = format.height;
-    m_encoder->time_base = av_inv_q(rate);
-    m_encoder->framerate = rate;
-    m_encoder->sample_aspect_ratio = AVRational{format.pixelAspectNum, format.pixelAspectDen};
-    // Standard definition is BT.601 as PAL has it, high definition BT.709;
-    // players pick their conversion by these tags, and by the frame size
-    // where there are none.
-    const bool hd = format.height > 576;
-    m_encoder->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
-    m_encoder->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_BT470BG;
-    m_encoder->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
-    m_encoder->color_range = AVCOL_RANGE_MPEG;
-    if (prores) {
-        m_encoder->pix_fmt = format.alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
-        av_opt_set(m_encoder->priv_data, "profile", "4444", 0);
-        if (format.alpha)
-            av_opt_set_int(m_encoder->priv_data, "alpha_bits", 16, 0);
-    } else {
-        m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        m_encoder->gop_size = 50;
-        av_opt_set(m_encoder->priv_data, "preset", "veryfast", 0);
-        av_opt_set(m_encoder->priv_data, "crf", "18", 0);
-        // As the ffmpeg command has it: the encoder picks its own threads.
-        m_encoder->thread_count = 0;
-    }
+    configure(m_encoder, format, prores);
     if (m_container->oformat->flags & AVFMT_GLOBALHEADER)
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -137,7 +272,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         return false;
     }
     m_stream->time_base = m_encoder->time_base;
-    m_stream->avg_frame_rate = rate;
+    m_stream->avg_frame_rate = m_encoder->framerate;
     m_stream->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
 
     m_frame->format = m_encoder->pix_fmt;
@@ -252,7 +387,7 @@ bool VideoWriter::finish(std::string& error)
         return false;
     }
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-        error = m_path + ": cannot move the finished file into place";
+        error = m_path + ": cannot move the finished file into place: " + SystemReason(errno);
         return false;
     }
     m_finished = true;

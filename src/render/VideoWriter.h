@@ -22,6 +22,12 @@ public:
     static std::unique_ptr<VideoWriter> Open(const OutputPath& output, const FrameFormat& format,
                                              std::string& error);
 
+    // Whether output's container can store frames at format's rate: FFmpeg
+    // refuses rates whose frames lie too far apart in some containers,
+    // which would otherwise come up only after every frame is drawn. Says
+    // why not in error.
+    static bool StoresRate(const OutputPath& output, const FrameFormat& format, std::string& error);
+
     bool write(const std::uint8_t* rgba, int index, std::string& error) override;
     bool finish(std::string& error) override;
 

@@ -2,16 +2,31 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/error.h>
 #include <libavutil/mathematics.h>
 }
 
 #include <cerrno>
 #include <new>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
 // The first video stream that is a video: cover art shows up as a video
 // stream of one picture.
+std::string describe(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::string cutShort(std::int64_t from, std::int64_t to)
+{
+    return "it was cut short from " + std::to_string(from) + " to " + std::to_string(to) + " bytes";
+}
+
 int firstVideoStream(const AVFormatContext* context)
 {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -41,6 +56,8 @@ std::unique_ptr<AviFile> AviFile::Open(const std::string& fileName, VideoFailure
         failure = OpenFailure(result);
         return nullptr;
     }
+    if (file->m_context->pb)
+        file->m_size = avio_size(file->m_context->pb);
     file->m_videoIndex = firstVideoStream(file->m_context);
     if (file->m_videoIndex >= 0)
         file->readStreamInfo();
@@ -123,11 +140,43 @@ bool AviFile::ReadPacket(AVPacket* packet)
     return true;
 }
 
+std::string AviFile::Loss() const
+{
+    const std::lock_guard<std::mutex> hold(m_lossLock);
+    return m_loss;
+}
+
+void AviFile::CheckSize()
+{
+    struct stat info {};
+    if (m_size > 0 && stat(m_fileName.c_str(), &info) == 0 && info.st_size < m_size)
+        noteLoss(cutShort(m_size, info.st_size));
+}
+
+void AviFile::noteLoss(const std::string& what)
+{
+    const std::lock_guard<std::mutex> hold(m_lossLock);
+    if (m_loss.empty())
+        m_loss = what;
+}
+
 bool AviFile::readNext(AVPacket* packet)
 {
     for (;;) {
-        if (av_read_frame(reading(), packet) < 0)
+        const int result = av_read_frame(reading(), packet);
+        if (result < 0) {
+            // The end of a file that has since shrunk is not the end of
+            // the video that was opened.
+            AVIOContext* io = reading()->pb;
+            const std::int64_t size = io ? avio_size(io) : -1;
+            if (m_size > 0 && size >= 0 && size < m_size)
+                noteLoss(cutShort(m_size, size));
+            // The system's errors are small numbers; FFmpeg's own (the end,
+            // damaged data) are tags.
+            if (result != AVERROR_EOF && result != AVERROR(EAGAIN) && result > -4096)
+                noteLoss("it can no longer be read (" + describe(result) + ")");
             return false;
+        }
         if (packet->stream_index == m_videoIndex)
             return true;
         av_packet_unref(packet);
@@ -161,9 +210,16 @@ bool AviFile::Reopen()
         return false;
     AVFormatContext* fresh = nullptr;
     // The same file opens the same way, but it may have changed or gone.
-    if (openContext(fresh) < 0 || firstVideoStream(fresh) != m_videoIndex
+    const int result = openContext(fresh);
+    if (result < 0) {
+        avformat_close_input(&fresh);
+        noteLoss("it can no longer be opened (" + OpenFailure(result).reason + ")");
+        return false;
+    }
+    if (firstVideoStream(fresh) != m_videoIndex
         || fresh->streams[m_videoIndex]->codecpar->codec_id != VideoStream()->codecpar->codec_id) {
         avformat_close_input(&fresh);
+        noteLoss("it is no longer the same video");
         return false;
     }
     avformat_close_input(&m_reader);

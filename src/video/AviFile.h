@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct AVFormatContext;
@@ -48,6 +49,14 @@ public:
     // The first damage FFmpeg reported while reading or decoding the file;
     // empty while there has been none.
     std::string Damage() const { return m_damage.First(); }
+    // What became of the file after it was opened, in words for people: it
+    // could no longer be opened or read, or it shrank. Empty while the file
+    // plays as it was; a decoding thread may note it while another asks.
+    std::string Loss() const;
+    // Notes a loss when the file under its name is now smaller than when it
+    // was opened: damage met since may be the cut's doing. Safe beside a
+    // decoding thread.
+    void CheckSize();
     // Where the file's decoder logs: its opaque field points here.
     DamageLog* Log() { return &m_damage; }
 
@@ -69,6 +78,8 @@ private:
     int openContext(AVFormatContext*& context);
     AVFormatContext* reading() const { return m_reader ? m_reader : m_context; }
     void readStreamInfo();
+    // Keeps the first loss only.
+    void noteLoss(const std::string& what);
     // The next video packet from the file itself.
     bool readNext(AVPacket* packet);
 
@@ -84,6 +95,10 @@ private:
     std::int64_t m_firstPosition = -1;
     std::int64_t m_firstDts = 0;
     bool m_firstRead = false;
+    // The file's size in bytes when first opened; -1 when not known.
+    std::int64_t m_size = -1;
+    mutable std::mutex m_lossLock;
+    std::string m_loss;
     // The packet a seek landed on, handed out next.
     AVPacket* m_landed = nullptr;
 };

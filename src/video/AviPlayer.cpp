@@ -25,6 +25,7 @@ constexpr int kDefaultTextureSize = 128;
 constexpr int kLargestTextureSize = 4096;
 
 bool g_decodeAhead = true;
+std::FILE* g_failureLines = stdout;
 
 // Past this many periods, taking one period at a time would crawl, and in
 // single precision it would stall once a period is below the value's step.
@@ -41,9 +42,11 @@ bool isTextureSize(int size)
 
 bool fail(const VideoFailure& failure, const std::string& fileName, std::string* reason)
 {
-    std::fputs(FailureMessage(failure, fileName).c_str(), stdout);
-    // Standard output may be a pipe; the line belongs with this failure.
-    std::fflush(stdout);
+    if (g_failureLines) {
+        std::fputs(FailureMessage(failure, fileName).c_str(), g_failureLines);
+        // Standard output may be a pipe; the line belongs with this failure.
+        std::fflush(g_failureLines);
+    }
     if (reason)
         *reason = failure.reason;
     return false;
@@ -110,6 +113,11 @@ std::uint32_t CAvi::NextFreeId()
 void CAvi::SetDecodeAhead(bool on)
 {
     g_decodeAhead = on;
+}
+
+void CAvi::SetFailureLines(std::FILE* stream)
+{
+    g_failureLines = stream;
 }
 
 CAvi::CAvi()
@@ -195,8 +203,10 @@ bool CAvi::DetermineVideoFormat()
 {
     format.reset(avcodec_parameters_alloc());
     if (!format || avcodec_parameters_copy(format.get(), stream->codecpar) < 0) {
-        std::fputs("{ CAvi::DetermineVideoFormat } Failed to allocate memory\n", stdout);
-        std::fflush(stdout);
+        if (g_failureLines) {
+            std::fputs("{ CAvi::DetermineVideoFormat } Failed to allocate memory\n", g_failureLines);
+            std::fflush(g_failureLines);
+        }
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "AviFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     // frame change on a thread of their own while the stage draws (the
     // default), or each frame at its change. The frames shown are the same.
     static void SetDecodeAhead(bool on);
+    // Where a player that cannot open its file writes the failure's line:
+    // standard output by default, nowhere when null (a program whose
+    // standard output is for another, and that reports failures itself).
+    static void SetFailureLines(std::FILE* stream);
 
     CAvi();
     ~CAvi();
@@ -52,7 +57,7 @@ public:
 
     // Opens fileName into a new texture of textureSize (one of the allowed
     // sizes) that shows the first frame. On failure writes the failure's
-    // line to standard output, gives the reason and returns false.
+    // line (see SetFailureLines), gives the reason and returns false.
     bool Open(const std::string& fileName, int textureSize, std::string* reason = nullptr);
     // Copies the stream's format into format; false when there is no
     // memory for it.

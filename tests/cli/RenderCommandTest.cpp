@@ -4,13 +4,23 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -59,6 +69,12 @@ std::string probe(const QString& file, const QString& entries)
                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), file})
         .trimmed()
         .toStdString();
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 std::string fixture(const char* name)
@@ -138,6 +154,7 @@ TEST_F(RenderCommand, FailuresGiveTheirStatusAndOneLine)
         }
         EXPECT_FALSE(QFile::exists(path("out.png")));
         EXPECT_FALSE(QFile::exists(path("odd.mp4")));
+        EXPECT_EQ(run.out, "") << "standard output is for --progress alone";
     }
 }
 
@@ -229,13 +246,95 @@ TEST_F(RenderCommand, VideoOutputsDecodeWithTheirFrameCounts)
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
 }
 
+// A font that cannot be opened is one warning saying what is wrong with
+// it, in the system's words where it cannot be read.
 TEST_F(RenderCommand, MissingFontIsOneWarningAndTheRenderGoesOn)
 {
-    const QString scene = write("scene.json", R"({"logos": [{"fontFile": "/nowhere/gone.ttf"}]})");
-    const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"), QStringLiteral("5")});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "velmora: warning: /nowhere/gone.ttf\n");
-    EXPECT_TRUE(QFile::exists(path("out.png")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.ttf")));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nowhere/gone.ttf", "/nowhere/gone.ttf: no such file or directory"},
+        {path("folder.ttf").toStdString(), path("folder.ttf").toStdString() + ": is a directory"},
+    };
+    for (const auto& [font, says] : cases) {
+        SCOPED_TRACE(font);
+        const QString scene = write("scene.json", R"({"logos": [{"fontFile": ")" + font + R"("}]})");
+        const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
+                                    QStringLiteral("5"), QStringLiteral("--progress")});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "velmora: warning: " + says + "\n");
+        EXPECT_EQ(run.out, "1/5\n2/5\n3/5\n4/5\n5/5\n");
+        EXPECT_TRUE(QFile::exists(path("out.png")));
+    }
+}
+
+// A file system with no room left: the failure is one line in the
+// system's words, and nothing is left on it. Mounting a small file system
+// needs a mount namespace of one's own; without one the test is skipped.
+TEST_F(RenderCommand, FullDiskIsOneLineInTheSystemsWords)
+{
+    const QString full = path("full");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("full")));
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("mount"), QStringLiteral("-t"),
+                                            QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                            QStringLiteral("velmora-test"), full});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace here to mount a small file system in";
+    const QString scene = write("scene.json", R"({"logos": [{"text": "Full"}]})");
+    // The render runs on a file system filled to the last page, then the
+    // script lists what is left on it.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k velmora-test \"$0\" || exit 99; cat /dev/zero > \"$0/filler\" 2>/dev/null; "
+        "\"$@\"; status=$?; ls -A \"$0\" > \"$0.left\"; exit $status");
+    // The video's header is written before the first frame is drawn; a
+    // sequence's frames are written side by side, so any of them may be
+    // the first to fail.
+    struct Case {
+        const char* output;
+        std::string start;
+        std::string end;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"out.png", "out.png", ": cannot write: no space left on device", "1/3\n2/3\n3/3\n"},
+        {"seq/f%d.png", "seq/f", ".png: cannot write: no space left on device", ""},
+        {"out.mp4", "out.mp4", ": cannot write the container header: no space left on device", ""},
+        {"out.mov", "out.mov", ": cannot write the container header: no space left on device", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        QProcess process;
+        process.start(QStringLiteral("unshare"),
+                      {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, full,
+                       QStringLiteral(VELMORA_BINARY), QStringLiteral("render"), scene, QStringLiteral("-o"),
+                       full + QStringLiteral("/") + QString::fromLatin1(c.output), QStringLiteral("--frames"),
+                       QStringLiteral("3"), QStringLiteral("--quiet"), QStringLiteral("--progress")});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const std::string err = process.readAllStandardError().toStdString();
+        ASSERT_NE(process.exitCode(), 99) << err;
+        EXPECT_EQ(process.exitCode(), 1) << err;
+        const std::string start = "velmora render: " + full.toStdString() + "/" + c.start;
+        EXPECT_EQ(err.substr(0, start.size()), start) << err;
+        EXPECT_TRUE(err.ends_with(c.end + "\n")) << err;
+        EXPECT_EQ(lineCount(err), 1) << err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(process.readAllStandardOutput().toStdString(), c.out);
+        }
+        EXPECT_EQ(contents(full + QStringLiteral(".left")), QByteArray("filler\n"));
+    }
+}
+
+// A finished video that cannot take its name says why.
+TEST_F(RenderCommand, FinishedFileThatCannotTakeItsNameSaysWhy)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("taken.mp4")));
+    const Outcome run = render({write("scene.json", "{}"), QStringLiteral("-o"), path("taken.mp4"),
+                                QStringLiteral("--frames"), QStringLiteral("2"), QStringLiteral("--size"),
+                                QStringLiteral("64x48")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "velmora render: " + path("taken.mp4").toStdString()
+                           + ": cannot move the finished file into place: is a directory\n");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("scene.json")});
 }
 
 TEST_F(RenderCommand, UnreadableTextFileIsOneWarningAndTheRenderGoesOn)
@@ -423,6 +522,9 @@ TEST_F(RenderCommand, ExtensionPicksTheContainerAndRatesAreExact)
         {"Out.Mp4", "30000/1001", "mov,mp4,m4a,3gp,3g2,mj2", "30000/1001"},
         {"out.MOV", "23.976", "mov,mp4,m4a,3gp,3g2,mj2", "24000/1001"},
         {"out.mkv", "12.5", "matroska,webm", "25/2"},
+        // A decimal off the NTSC family stays exactly what it says.
+        {"exact.mp4", "1.001", "mov,mp4,m4a,3gp,3g2,mj2", "1001/1000"},
+        {"slow.mov", "0.004", "mov,mp4,m4a,3gp,3g2,mj2", "1/250"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,6 +543,54 @@ TEST_F(RenderCommand, ExtensionPicksTheContainerAndRatesAreExact)
         EXPECT_EQ(format, c.format);
         EXPECT_EQ(probe(path(c.name), QStringLiteral("stream=r_frame_rate,nb_read_frames")), c.rate + ",3");
     }
+}
+
+// Every option is checked against the output before the first frame is
+// drawn: a rate the container cannot store is bad usage, refused with
+// nothing drawn or written. Decimals and fractions follow one rule.
+TEST_F(RenderCommand, RatesAreCheckedAgainstTheOutputBeforeDrawing)
+{
+    const QString scene = write("scene.json", "{}");
+    struct Case {
+        const char* output;
+        const char* fps;
+        int status;
+        std::string says;
+    };
+    const std::string badRate = "--fps needs a rate above 0 and at most 1000";
+    const Case cases[] = {
+        {"slow.mp4", "1/65535", 2, "slow.mp4: MP4 cannot store frames at --fps 1/65535; a PNG output can"},
+        {"slow.mov", "1/200000", 2, "slow.mov: QuickTime cannot store frames at --fps 1/200000; a PNG output can"},
+        {"slow.mkv", "1/65535", 0, ""},
+        // ProRes has no reordered frames: its QuickTime file stores what
+        // H.264 in MP4 cannot.
+        {"prores.mov", "1/65535", 0, ""},
+        {"slow.png", "1/65535", 0, ""},
+        {"seq/f%d.png", "0.004", 0, ""},
+        {"seq/f%d.png", "4/1000", 0, ""},
+        {"out.png", "0.0000001", 2, badRate},
+        {"out.png", "1/10000000", 2, badRate},
+        {"out.png", "0.5000000000", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " at " + c.fps);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
+                                    QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+                                    QStringLiteral("--fps"), QString::fromLatin1(c.fps), QStringLiteral("--progress")});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out, "1/2\n2/2\n");
+            continue;
+        }
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "no frame is drawn";
+        EXPECT_FALSE(QFile::exists(path(c.output)));
+    }
+    QDir(path("seq")).removeRecursively();
+    for (const QString& name : entries())
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
 }
 
 // Outputs get the mode any new file gets under the user's umask, so
@@ -562,6 +712,105 @@ TEST_F(RenderCommand, BackgroundDamageIsOneWarningWhateverTheOutput)
     }
 }
 
+// Runs velmora render with --progress into a pipe that holds a page and
+// is not read until it is full: the render then waits on a progress line
+// part of the way through while meanwhile runs, and goes on after it.
+Outcome renderHeldUp(const QStringList& arguments, const QString& errors, const std::function<void()>& meanwhile)
+{
+    std::vector<std::string> words{VELMORA_BINARY, "render", "--progress"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    const int held = fcntl(ends[1], F_GETPIPE_SZ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.toLocal8Bit().constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    Outcome outcome;
+    if (spawned != 0) {
+        close(ends[0]);
+        return outcome;
+    }
+    // Full to within a line: the render is waiting to write the next.
+    int waiting = 0;
+    for (int tries = 0; tries < 6000 && waiting < held - 16; ++tries) {
+        usleep(20000);
+        ioctl(ends[0], FIONREAD, &waiting);
+    }
+    meanwhile();
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            outcome.out.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile err(errors);
+    if (err.open(QIODevice::ReadOnly))
+        outcome.err = err.readAll().toStdString();
+    return outcome;
+}
+
+// A background that goes away or is cut short while a render plays it is
+// one warning naming the file, and exit status 3 says the output, written
+// all the same, is not what the scene asked for. A file removed while it
+// is open plays on to the end, as it was: no warning.
+TEST_F(RenderCommand, ClipThatChangesDuringTheRenderIsOneWarningAndStatus3)
+{
+    struct Case {
+        const char* clip;
+        const char* change;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        // A transport stream is opened again each time round.
+        {"counted.ts", "remove", 3, "the video changed during the render: it can no longer be opened (no such file)"},
+        {"counted.ts", "cut", 3, "the video changed during the render: it was cut short from "},
+        {"mjpeg.avi", "cut", 3, "the video changed during the render: it was cut short from "},
+        {"three.avi", "remove", 0, ""},
+    };
+    QTemporaryDir logs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " " + c.change);
+        const QString clip = path(c.clip);
+        QFile::remove(clip);
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture(c.clip)), clip));
+        const QString scene = write("scene.json", R"({"background": ")" + clip.toStdString() + R"("})");
+        const Outcome run = renderHeldUp({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
+                                          QStringLiteral("1000"), QStringLiteral("--size"), QStringLiteral("32x32")},
+                                         logs.filePath(QStringLiteral("err.txt")), [&] {
+                                             if (std::string(c.change) == "remove")
+                                                 QFile::remove(clip);
+                                             else
+                                                 QFile::resize(clip, QFileInfo(clip).size() / 2);
+                                         });
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(lineCount(run.out), 1000);
+        const std::string warning = "velmora: warning: " + clip.toStdString() + ": " + c.says;
+        EXPECT_EQ(run.err.substr(0, warning.size()), c.status == 0 ? run.err.substr(0, 0) : warning);
+        EXPECT_EQ(lineCount(run.err), c.status == 0 ? 0 : 1) << run.err;
+        EXPECT_TRUE(QFile::exists(path("out.png")));
+        QFile::remove(path("out.png"));
+    }
+}
+
 // Ctrl+C, a termination signal or a closed terminal stops the render: it
 // says so, leaves nothing half-written and exits with 128 + the signal. A
 // sequence leaves no frame, nor the folder it made.
@@ -663,7 +912,8 @@ TEST_F(RenderCommand, PipelinedRenderEqualsFrameByFrame)
 }
 
 // A frame the writer cannot write stops the render, pipelined or not,
-// with exit status 1 and one line naming what failed.
+// with exit status 1 and one line naming what failed; the frames before
+// it are taken back with the folders made for them.
 TEST_F(RenderCommand, WriterFailureMidwayIsOneLine)
 {
     write("f2", "a file where frame 2's folder would go");
@@ -675,9 +925,39 @@ TEST_F(RenderCommand, WriterFailureMidwayIsOneLine)
                                    {}, {}, sequential ? sequentialEnvironment() : QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
-        EXPECT_NE(run.err.find("f2: cannot make the folder"), std::string::npos) << run.err;
-        EXPECT_TRUE(QFile::exists(path("f1/frame.png")));
-        EXPECT_FALSE(QFile::exists(path("f3/frame.png")));
+        EXPECT_NE(run.err.find("f2/frame.png: cannot make its folder: not a directory"), std::string::npos) << run.err;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("f2"), QStringLiteral("scene.json")}));
+    }
+}
+
+// A sequence replaces an earlier one all or nothing: when one frame cannot
+// take its name (a folder has it), every new frame is taken back and the
+// earlier frames are as they were, byte for byte.
+TEST_F(RenderCommand, SequenceThatCannotTakeEveryNameLeavesTheEarlierOne)
+{
+    const QStringList common{QStringLiteral("-o"), path("seq/f%d.png"), QStringLiteral("--frames"), QStringLiteral("5"),
+                             QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("--quiet")};
+    ASSERT_EQ(render(QStringList{write("earlier.json", R"({"camera": {"zoom": 5}})")} + common).status, 0);
+    ASSERT_TRUE(QFile::remove(path("seq/f3.png")));
+    ASSERT_TRUE(QDir(path("seq")).mkdir(QStringLiteral("f3.png")));
+    std::map<QString, QByteArray> earlier;
+    for (const char* name : {"f0.png", "f1.png", "f2.png", "f4.png"})
+        earlier[QString::fromLatin1(name)] = contents(path("seq/") + QString::fromLatin1(name));
+
+    for (const bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential);
+        const Outcome run = render(QStringList{write("scene.json", R"({"logos": [{"text": "New"}]})")} + common, {}, {},
+                                   sequential ? sequentialEnvironment() : QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "velmora render: " + path("seq/f3.png").toStdString()
+                               + ": cannot move the finished frame into place: is a directory\n");
+        EXPECT_EQ(QDir(path("seq")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("f0.png"), QStringLiteral("f1.png"), QStringLiteral("f2.png"),
+                               QStringLiteral("f3.png"), QStringLiteral("f4.png")}));
+        for (const auto& [name, bytes] : earlier)
+            EXPECT_EQ(contents(path("seq/") + name), bytes) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(path("seq/f3.png")).isDir());
     }
 }
 

@@ -36,12 +36,12 @@ TEST(FontOpenReport, OneMessageAtATimeAndFramesGoOnBehindIt)
     };
     report.post();
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].text, "/fonts/a.ttf");
+    EXPECT_EQ(services.messages[0].text, "/fonts/a.ttf: no such file or directory");
     EXPECT_EQ(services.messages[0].caption, "");
 
     report.post();
     ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_EQ(services.messages[1].text, "/fonts/b.ttf");
+    EXPECT_EQ(services.messages[1].text, "/fonts/b.ttf: no such file or directory");
     report.post();
     EXPECT_EQ(services.messages.size(), 2u);
 }

@@ -299,7 +299,7 @@ TEST_F(LogoFrame, AnyChangeToWhatTheGlyphsComeFromShowsOnTheNextFrame)
         }
     }
     ASSERT_FALSE(m_services.messages.empty());
-    EXPECT_EQ(m_services.messages.back().text, face);
+    EXPECT_EQ(m_services.messages.back().text, face + ": no such file or directory");
     std::filesystem::remove_all(folder);
 }
 
@@ -530,7 +530,8 @@ TEST_F(LogoFrame, GlyphListFollowsTheText)
     EXPECT_EQ(image.countBrighterThan(0), 0);
 }
 
-// A missing font file is told once, after the frame, naming the full path;
+// A missing font file is told once, after the frame, naming the full path
+// and the reason;
 // the stage stays empty and the logo goes on spinning.
 TEST_F(LogoFrame, MissingFontIsReportedOnceWithItsPath)
 {
@@ -540,7 +541,7 @@ TEST_F(LogoFrame, MissingFontIsReportedOnceWithItsPath)
     for (int i = 0; i < 3; ++i)
         image = frame();
     ASSERT_EQ(m_services.messages.size(), 1u);
-    EXPECT_EQ(m_services.messages[0].text, "/nowhere/gone.ttf");
+    EXPECT_EQ(m_services.messages[0].text, "/nowhere/gone.ttf: no such file or directory");
     EXPECT_EQ(m_services.messages[0].caption, "");
     EXPECT_EQ(image.countBrighterThan(0), 0);
     EXPECT_EQ(logo.angleZ, 6);
@@ -552,8 +553,8 @@ TEST_F(LogoFrame, MissingFontIsReportedOnceWithItsPath)
     frame();
     frame();
     ASSERT_EQ(m_services.messages.size(), 3u);
-    EXPECT_EQ(m_services.messages[1].text, "/nowhere/other.ttf");
-    EXPECT_EQ(m_services.messages[2].text, "/nowhere/gone.ttf");
+    EXPECT_EQ(m_services.messages[1].text, "/nowhere/other.ttf: no such file or directory");
+    EXPECT_EQ(m_services.messages[2].text, "/nowhere/gone.ttf: no such file or directory");
 
     // Once the path has opened, a later failure of it is told again.
     logo.fontFile = "gone.ttf";

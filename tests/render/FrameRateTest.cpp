@@ -26,6 +26,13 @@ TEST(FrameRate, ParsesWholeDecimalAndFractionalRates)
         {"29.9", 299, 10},
         {"2997/100", 2997, 100},
         {"1000", 1000, 1},
+        // Any other decimal is exact, by the same rule as a fraction.
+        {"1.001", 1001, 1000},
+        {"0.004", 1, 250},
+        {"4/1000", 1, 250},
+        {"0.0078125", 1, 128},
+        {"0.5000000000000000000", 1, 2},
+        {"0.999", 1000, 1001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -39,7 +46,8 @@ TEST(FrameRate, ParsesWholeDecimalAndFractionalRates)
 TEST(FrameRate, RefusesWhatIsNoRate)
 {
     for (const char* text : {"", "0", "-25", "+25", "1000.5", "1001", "25fps", "25/0", "0/1", "/25", "25/", "2.5.1",
-                             "3.-5", "1e3", "12.", ".5", "25/-1", "29.9700001", "2000000/1"}) {
+                             "3.-5", "1e3", "12.", ".5", "25/-1", "29.9700001", "2000000/1",
+                             "0.0000001", "1/10000000", ".", "0.", "99999999999999999999"}) {
         EXPECT_FALSE(FrameRate::Parse(text).has_value()) << text;
     }
 }

@@ -282,7 +282,7 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
     frame();
     EXPECT_EQ(block.posX, 360);
     ASSERT_EQ(m_services.messages.size(), 1u);
-    EXPECT_EQ(m_services.messages[0].text, "/nonexistent/fonts/gone.ttf");
+    EXPECT_EQ(m_services.messages[0].text, "/nonexistent/fonts/gone.ttf: no such file or directory");
     EXPECT_EQ(first.countBrighterThan(0), 0);
 
     block.printMethod = TextBlock::SingleLinePan;
