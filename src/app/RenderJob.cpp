@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 const char kPrefix[] = "velmora render: ";
@@ -61,11 +65,21 @@ void RenderJob::start(const std::string& scene, const RenderSettings& settings)
     m_error.clear();
     m_clock.start();
     m_shown.invalidate();
+    const pid_t window = getpid();
+    m_process.setChildProcessModifier([window] { FollowWindow(window); });
     m_process.start(m_program, settings.arguments());
     if (m_ended)
         return;
     m_process.write(scene.data(), static_cast<qint64>(scene.size()));
     m_process.closeWriteChannel();
+}
+
+void RenderJob::FollowWindow(pid_t window)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The window may have gone before the line above.
+    if (getppid() != window)
+        raise(SIGTERM);
 }
 
 void RenderJob::cancel()

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <string>
+#include <sys/types.h>
 
 // A render of a scene by velmora render in a process of its own. The
 // scene lives in the process's globals and draws in an OpenGL context, so
@@ -28,6 +29,11 @@ public:
     void start(const std::string& scene, const RenderSettings& settings);
     // Asks the render to stop; it removes what it wrote, then finishes.
     void cancel();
+    // Run in the render's process between fork and exec: when window (the
+    // process that started it) is gone, the render is stopped as Cancel
+    // stops it, so that it removes its unfinished file, however the window
+    // ended. Only calls that are safe there.
+    static void FollowWindow(pid_t window);
 
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     // Whether finished has been sent for the last start.

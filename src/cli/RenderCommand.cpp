@@ -96,8 +96,8 @@ Exit status:
   3    written, but not as the scene asked: its background clip went away or
        was cut short during the render (a warning names the file)
   130  interrupted by Ctrl+C (128 + the signal: 143 for a termination
-       signal, 129 for a closed terminal); nothing half-written is left
-       behind
+       signal, 129 for a closed terminal, 141 when the reader of --progress
+       goes away); nothing half-written is left behind
 
 Scene file: a JSON object whose keys (logos, currentLogo, texts, background,
 camera) are all optional. docs/scene-file.md (installed in Velmora's
@@ -375,9 +375,10 @@ void onStopSignal(int signal)
     g_stopSignal = signal;
 }
 
-// Ctrl+C, a termination signal or the terminal closing stops the render
-// between frames, so that it can remove what it has half written; a
-// second signal ends the program at once.
+// Ctrl+C, a termination signal, the terminal closing or the reader of
+// --progress going away (a broken pipe) stops the render between frames,
+// so that it can remove what it has half written; a second signal ends
+// the program at once.
 class StopSignals {
 public:
     StopSignals()
@@ -390,12 +391,14 @@ public:
         sigaction(SIGINT, &action, &m_interrupt);
         sigaction(SIGTERM, &action, &m_terminate);
         sigaction(SIGHUP, &action, &m_hangUp);
+        sigaction(SIGPIPE, &action, &m_brokenPipe);
     }
     ~StopSignals()
     {
         sigaction(SIGINT, &m_interrupt, nullptr);
         sigaction(SIGTERM, &m_terminate, nullptr);
         sigaction(SIGHUP, &m_hangUp, nullptr);
+        sigaction(SIGPIPE, &m_brokenPipe, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -406,11 +409,15 @@ private:
     struct sigaction m_interrupt {};
     struct sigaction m_terminate {};
     struct sigaction m_hangUp {};
+    struct sigaction m_brokenPipe {};
 };
 
 int interrupted(int signal, int done, int frames, const OutputPath& output)
 {
-    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    const std::string name = signal == SIGINT    ? "SIGINT"
+                             : signal == SIGTERM ? "SIGTERM"
+                             : signal == SIGPIPE ? "SIGPIPE"
+                                                 : "SIGHUP";
     return fail(kExitSignalBase + signal, "interrupted by " + name + " after " + std::to_string(done) + " of "
                                              + std::to_string(frames) + " frames; " + output.path + " was not written");
 }

@@ -10,6 +10,7 @@
 #include "Pixels.h"
 #include "RecordingServices.h"
 #include "RenderDialog.h"
+#include "RenderJob.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
 #include "TextBlock.h"
@@ -48,8 +49,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1093,6 +1097,48 @@ TEST_F(RenderFromTheWindow, CancelLeavesNothingBehind)
     }
     std::ifstream in(earlier.toStdString());
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "an earlier render");
+}
+
+// A render whose window dies, however it dies, stops as Cancel stops it
+// and leaves nothing behind: a stand-in window starts a render as the
+// window does, then is killed.
+TEST(RenderJob, RenderOfAWindowThatDiesLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString scene = dir.filePath(QStringLiteral("scene.json"));
+    {
+        QFile file(scene);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    const std::string output = dir.filePath(QStringLiteral("long.mp4")).toStdString();
+    const std::string binary = VELMORA_BINARY;
+    const std::string sceneName = scene.toStdString();
+    const pid_t window = fork();
+    ASSERT_GE(window, 0);
+    if (window == 0) {
+        const pid_t me = getpid();
+        if (fork() == 0) {
+            RenderJob::FollowWindow(me);
+            execl(binary.c_str(), binary.c_str(), "render", sceneName.c_str(), "-o", output.c_str(), "--frames",
+                  "10000000", "--size", "64x48", "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (;;)
+            pause();
+    }
+    // Killed once the render is writing: beside the scene, its file.
+    const auto left = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    for (int wait = 0; wait < 600 && left().size() < 2; ++wait)
+        usleep(100000);
+    const qsizetype writing = left().size();
+    kill(window, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(window, &status, 0), window);
+    EXPECT_EQ(writing, 2);
+    for (int wait = 0; wait < 600 && left().size() > 1; ++wait)
+        usleep(100000);
+    EXPECT_EQ(left(), QStringList{QStringLiteral("scene.json")});
 }
 
 // A render that cannot write its output says why in the words of

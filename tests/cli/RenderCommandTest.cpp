@@ -853,6 +853,29 @@ TEST_F(RenderCommand, InterruptedRenderCleansUpAndSaysSo)
     }
 }
 
+// A program that follows --progress and goes away (| head) stops the
+// render at its next frame: it removes its unfinished file and exits with
+// 128 + SIGPIPE.
+TEST_F(RenderCommand, ClosedProgressReaderStopsTheRenderWithNothingLeft)
+{
+    const QString scene = write("scene.json", "{}");
+    for (const char* output : {"long.mp4", "seq/f%d.png"}) {
+        SCOPED_TRACE(output);
+        QProcess process;
+        process.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"), QStringLiteral("\"$0\" render \"$1\" -o \"$2\" --frames 10000000 --size 64x48 "
+                                                          "--progress | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}"),
+                       QStringLiteral(VELMORA_BINARY), scene, path(output)});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 128 + SIGPIPE);
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_NE(err.find("interrupted by SIGPIPE"), std::string::npos) << err;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("scene.json")});
+    }
+}
+
 TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndWhereTheSceneKeysAre)
 {
     const Outcome run = render({QStringLiteral("--help")});
