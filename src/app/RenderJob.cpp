@@ -10,6 +10,21 @@ namespace {
 
 const char kPrefix[] = "velmora render: ";
 const char kUsageNote[] = " (see velmora render --help)";
+const char kWarning[] = "velmora: warning: ";
+// velmora render's status for an output written, but not as the scene
+// asked (its background went away or was cut short).
+constexpr int kExitIncomplete = 3;
+
+// The last warning velmora render gave, without its prefix.
+std::string lastWarning(const QByteArray& errors)
+{
+    std::string last;
+    for (const QByteArray& line : errors.split('\n')) {
+        if (line.startsWith(kWarning))
+            last = line.mid(static_cast<int>(sizeof kWarning) - 1).toStdString();
+    }
+    return last;
+}
 
 // velmora render's failure: the last line it wrote as its own, without
 // the program's name and the pointer to its help.
@@ -134,7 +149,10 @@ void RenderJob::ended(int exitCode, QProcess::ExitStatus status)
     if (status != QProcess::NormalExit) {
         m_error = m_output.toStdString() + ": the render stopped unexpectedly (" + m_program.toStdString() + " crashed)";
     } else if (exitCode != 0) {
-        m_error = failureOf(m_process.readAllStandardError());
+        // An output written but not as the scene asked is there, and the
+        // user hears what it lacks.
+        const QByteArray errors = m_process.readAllStandardError();
+        m_error = exitCode == kExitIncomplete ? lastWarning(errors) : failureOf(errors);
         if (m_error.empty())
             m_error = m_output.toStdString() + ": the render failed with exit status " + std::to_string(exitCode);
     }

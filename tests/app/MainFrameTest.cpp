@@ -1099,6 +1099,31 @@ TEST_F(RenderFromTheWindow, CancelLeavesNothingBehind)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "an earlier render");
 }
 
+// A render that writes its output but not as the scene asked (exit status
+// 3: its background went away) is told by its warning.
+TEST(RenderJob, OutputNotAsTheSceneAskedIsToldByItsWarning)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("render"));
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncat >/dev/null\necho 1/1\n"
+                   "echo 'velmora: warning: /clips/news.ts: the video changed during the render: it can no longer be "
+                   "opened (no such file)' >&2\nexit 3\n");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    RenderJob job(program);
+    RenderSettings settings;
+    settings.output = dir.filePath(QStringLiteral("out.mp4"));
+    settings.frames = 1;
+    job.start("{}", settings);
+    for (int wait = 0; wait < 600 && !job.hasEnded(); ++wait)
+        QTest::qWait(100);
+    ASSERT_TRUE(job.hasEnded());
+    EXPECT_EQ(job.error(), "/clips/news.ts: the video changed during the render: it can no longer be opened (no such file)");
+}
+
 // A render whose window dies, however it dies, stops as Cancel stops it
 // and leaves nothing behind: a stand-in window starts a render as the
 // window does, then is killed.
