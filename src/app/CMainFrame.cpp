@@ -168,6 +168,14 @@ void CMainFrame::createMenus()
     command->setStatusTip(QStringLiteral("Put the camera back where it started: no pan, zoom or rotation"));
     command->setEnabled(m_view != nullptr);
     connect(command, &QAction::triggered, this, &CMainFrame::OnViewResetCamera);
+    command = addCommand(view, QStringLiteral("&Wide View"), "ID_VIEW_WIDE");
+    command->setStatusTip(QStringLiteral("See the stage from further off, with room round it; off, the view shows what a render gives"));
+    command->setCheckable(true);
+    command->setEnabled(m_view != nullptr);
+    connect(command, &QAction::toggled, this, [this](bool wide) {
+        if (m_view)
+            m_view->setWideView(wide);
+    });
 
     QMenu* logo = bar->addMenu(QStringLiteral("logo"));
     command = addCommand(logo, QStringLiteral("createLogo"), "ID_LOGO_CREATE");
@@ -495,10 +503,16 @@ void CMainFrame::OnFileMru(int index)
 
 void CMainFrame::OnFileRender()
 {
+    // Frames of the stage's own size, until the user picks another.
+    if (!m_renderSizeChosen) {
+        m_renderSettings.width = g_stageWidth;
+        m_renderSettings.height = g_stageHeight;
+    }
     RenderDialog dialog(m_renderSettings, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_renderSettings = dialog.settings();
+    m_renderSizeChosen = m_renderSettings.width != g_stageWidth || m_renderSettings.height != g_stageHeight;
     const RenderSettings& settings = m_renderSettings;
 
     QProgressDialog progress(QStringLiteral("Starting the render..."), QStringLiteral("Cancel"), 0, settings.frames, this);

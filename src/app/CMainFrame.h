@@ -90,6 +90,8 @@ private:
     QString m_renderProgram;
     // The Render dialog opens with what was rendered last.
     RenderSettings m_renderSettings;
+    // Whether the user gave File > Render... a size other than the stage's.
+    bool m_renderSizeChosen = false;
     // Dialogs and the mouse change the stage in place from many places, so
     // the title looks for changes a few times a second.
     QTimer m_titleTimer;

@@ -23,6 +23,8 @@ struct StageContents {
     std::int32_t currentLogo = 0;
     std::uint32_t background = 0;
     std::int32_t sentenceTicks = 0;
+    std::int32_t stageWidth = kDefaultStageWidth;
+    std::int32_t stageHeight = kDefaultStageHeight;
     std::set<std::uint32_t> players;
 
     static StageContents Take()
@@ -33,6 +35,8 @@ struct StageContents {
         taken.currentLogo = g_currentLogoIndex;
         taken.background = g_backgroundVideo;
         taken.sentenceTicks = g_sentenceTicks;
+        taken.stageWidth = g_stageWidth;
+        taken.stageHeight = g_stageHeight;
         for (const auto& player : g_aviPlayers)
             taken.players.insert(player->id);
         g_logoList.clear();
@@ -50,6 +54,8 @@ struct StageContents {
         g_currentLogoIndex = currentLogo;
         g_backgroundVideo = background;
         g_sentenceTicks = sentenceTicks;
+        g_stageWidth = stageWidth;
+        g_stageHeight = stageHeight;
     }
 };
 

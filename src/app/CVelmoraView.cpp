@@ -129,6 +129,23 @@ StageCamera CVelmoraView::camera() const
     return camera;
 }
 
+void CVelmoraView::setWideView(bool wide)
+{
+    // Shown from the next frame on.
+    m_wide = wide;
+}
+
+stage::View CVelmoraView::stageView() const
+{
+    const qreal ratio = m_stage->devicePixelRatio();
+    stage::View view;
+    view.width = static_cast<int>(m_stage->width() * ratio);
+    view.height = static_cast<int>(m_stage->height() * ratio);
+    view.framing = m_wide ? stage::Framing::Wide : stage::Framing::Stage;
+    view.largestScale = ratio;
+    return view;
+}
+
 void CVelmoraView::stageExposed()
 {
     if (!m_context) {
@@ -168,19 +185,17 @@ QImage CVelmoraView::grabFramebuffer()
     return grabbed;
 }
 
-void CVelmoraView::runFrame(QImage* grabbed)
+void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame)
 {
     ++m_framesRun;
     makeCurrent();
+    const stage::View view = stageView();
+    const QSize drawable(view.width, view.height);
     const qreal ratio = m_stage->devicePixelRatio();
-    const QSize drawable(static_cast<int>(m_stage->width() * ratio), static_cast<int>(m_stage->height() * ratio));
-    if (drawable != m_drawable) {
-        m_drawable = drawable;
-        stage::SetupProjection(drawable.width(), drawable.height());
-    }
+    stage::SetupProjection(view);
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
-    const bool timed = m_measureDrawing && m_frameTimes.frames > 0;
+    const bool timed = timerFrame && m_measureDrawing && m_frameTimes.frames > 0;
     const auto start = std::chrono::steady_clock::now();
     stage::Draw(camera(), stage::FrameOptions());
     if (timed) {
@@ -210,7 +225,7 @@ void CVelmoraView::OnTimer()
     // While the window is hidden or minimised the frame still runs, unseen,
     // so that logos, clip and clock keep time with the text ticks.
     if (m_glReady) {
-        runFrame();
+        runFrame(nullptr, true);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (m_frameTimes.frames++ == 0) {
             m_frameTimes.firstMs = ms;

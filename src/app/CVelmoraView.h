@@ -56,6 +56,14 @@ public:
 
     StageCamera camera() const;
 
+    // The wide view shows the stage from further off, with room round it;
+    // otherwise the view frames the stage as a render does, at one pixel
+    // per stage unit (smaller only when the view is), centred in black.
+    void setWideView(bool wide);
+    bool wideView() const { return m_wide; }
+    // How the stage sits in the view now.
+    stage::View stageView() const;
+
     // The frame timer: 40 ms, running once the context is ready.
     const QTimer& frameTimer() const { return m_timer; }
     // Stops the frame timer, so that frames come only from repaints.
@@ -110,13 +118,14 @@ private:
 
     // A frame and what it has to tell the user: drawn, read back into
     // grabbed if given, shown if the stage window is, then the clock moves.
-    void runFrame(QImage* grabbed = nullptr);
+    // A timer's frame has its drawing timed when asked; repaints and
+    // grabs are not among the frames the times average.
+    void runFrame(QImage* grabbed = nullptr, bool timerFrame = false);
 
     // Owned by the container widget that embeds it in the view.
     QWindow* m_stage = nullptr;
     std::unique_ptr<QOpenGLContext> m_context;
-    // The stage window's size in pixels when the projection was last set.
-    QSize m_drawable;
+    bool m_wide = false;
     QTimer m_timer;
     // Frames run so far, shown or not.
     long long m_framesRun = 0;

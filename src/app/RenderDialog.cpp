@@ -52,8 +52,8 @@ QStringList RenderSettings::arguments() const
                      QStringLiteral("--quiet"), QStringLiteral("--progress")};
     if (alpha)
         list << QStringLiteral("--alpha");
-    if (!guides)
-        list << QStringLiteral("--no-guides");
+    if (guides)
+        list << QStringLiteral("--guides");
     return list;
 }
 

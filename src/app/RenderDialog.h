@@ -19,7 +19,7 @@ struct RenderSettings {
     int width = 720;
     int height = 576;
     bool alpha = false;
-    bool guides = true;
+    bool guides = false;
 
     // velmora render's arguments for a scene read from standard input.
     QStringList arguments() const;

@@ -41,7 +41,7 @@ constexpr int kExitIncomplete = 3;
 constexpr int kExitSignalBase = 128;
 
 const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size",     "--aspect", "--alpha",
-                                    "--no-guides", "--quiet", "--progress", "--stats", "--help"};
+                                    "--guides", "--no-guides", "--framing", "--quiet", "--progress", "--stats", "--help"};
 
 const char kHelp[] = R"(usage: velmora render SCENE -o OUTPUT [options]
 
@@ -60,13 +60,23 @@ with an exact clock: the same scene gives the same frames on every run.
                        or a fraction such as 30000/1001; 23.976, 29.97 and
                        59.94 mean 24000/1001, 30000/1001 and 60000/1001
                        (default 25)
-  --size WxH           the drawing surface, each side 1 to 8192 (default
-                       720x576, the stage's own size)
+  --size WxH           the frame's size, each side 1 to 8192 (default the
+                       stage's own size: 720x576 unless the scene says
+                       "stage"); the whole picture scales to it, and a
+                       size of another shape shows the whole stage in the
+                       middle, with black bars beside or above and below
   --aspect W:H         the shape video outputs are shown at: 720x576 shows
                        at 4:3 unless --aspect 16:9 makes it anamorphic
-                       widescreen; other sizes have square pixels
+                       widescreen; other sizes have square pixels. Logos
+                       and letters are drawn for the pixels' shape, so
+                       that they are round where the video is shown
   --alpha              transparent where nothing is drawn (.png and .mov)
-  --no-guides          leave out the stage outline and diagonals
+  --guides             draw the stage outline and diagonals, as the window
+                       does (--no-guides, the default, leaves them out)
+  --framing stage|wide stage (the default): the stage fills the frame, a
+                       stage point (x, y) at rest on pixel (x, H - y);
+                       wide: the window's Wide View, the stage seen from
+                       further off with room round it
   -q, --quiet          no progress bar
   --progress           write DONE/TOTAL on standard output as each frame is
                        drawn, one line each, for a program that follows the
@@ -99,15 +109,16 @@ Exit status:
        signal, 129 for a closed terminal, 141 when the reader of --progress
        goes away); nothing half-written is left behind
 
-Scene file: a JSON object whose keys (logos, currentLogo, texts, background,
-camera) are all optional. docs/scene-file.md (installed in Velmora's
-documentation folder) describes every key once: its type, default and
-range. An unknown key, a wrong type or a value out of range is an error
+Scene file: a JSON object whose keys (stage, logos, currentLogo, texts,
+background, camera) are all optional. docs/scene-file.md (installed in
+Velmora's documentation folder) describes every key once: its type, default
+and range. An unknown key, a wrong type or a value out of range is an error
 naming the key. Relative paths are taken from the scene file's folder (the
 current folder for -).
 
 Example scene:
   {
+    "stage": [720, 576],
     "logos": [ { "text": "Velmora", "face": "Liberation Sans", "scale": 1.4,
                  "outlineColour": [0.5, 0.7, 0.9, 0.9],
                  "fillColour": [1.0, 0.7, 0.2, 0.8], "spinSpeed": [0, 3, 0] },
@@ -121,7 +132,7 @@ Example scene:
   }
 
   velmora render title.json -o title.mp4 --frames 250
-  velmora render - -o key.mov --alpha --no-guides < title.json
+  velmora render - -o key.mov --alpha < title.json
 )";
 
 struct Options {
@@ -129,13 +140,15 @@ struct Options {
     std::string output;
     int frames = 125;
     FrameRate rate;
-    int width = 720;
-    int height = 576;
+    // 0 until given: the stage's own size.
+    int width = 0;
+    int height = 0;
     // The display shape, when given.
     int aspectWidth = 0;
     int aspectHeight = 0;
     bool alpha = false;
-    bool guides = true;
+    bool guides = false;
+    stage::Framing framing = stage::Framing::Stage;
     bool quiet = false;
     bool progressLines = false;
     bool stats = false;
@@ -210,8 +223,14 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
                 return "--aspect needs WIDTH:HEIGHT, such as 4:3 or 16:9, each from 1 to 1000";
         } else if (argument == "--alpha") {
             options.alpha = true;
+        } else if (argument == "--guides") {
+            options.guides = true;
         } else if (argument == "--no-guides") {
             options.guides = false;
+        } else if (argument == "--framing") {
+            if (!value(text) || (text != "stage" && text != "wide"))
+                return "--framing needs stage or wide";
+            options.framing = text == "wide" ? stage::Framing::Wide : stage::Framing::Stage;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
         } else if (argument == "--progress") {
@@ -468,8 +487,17 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         ~RestoreServices() { SetCurrentServices(nullptr); }
     } restore;
 
-    // The context comes first: a background video loads into its textures.
+    // The scene's stage size is the frames' size unless --size says
+    // otherwise; the context, which that sizes, comes before the scene: a
+    // background video loads into its textures.
     std::string error;
+    std::string sceneText;
+    if (!SceneFile::ReadFile(options.scene, sceneText, error))
+        return fail(kExitUsage, error);
+    if (options.width == 0) {
+        if (!SceneFile::StageSize(options.scene, sceneText, options.width, options.height, error))
+            return fail(kExitUsage, error);
+    }
     std::unique_ptr<HeadlessRenderer> renderer = HeadlessRenderer::Create(options.width, options.height, options.rate, error);
     if (!renderer)
         return fail(kExitFailure, "cannot draw without a window: " + error);
@@ -477,7 +505,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     stage::ResetScene();
     StageCamera camera;
     std::vector<std::string> named;
-    if (!SceneFile::LoadFile(options.scene, camera, error, &named))
+    if (!SceneFile::Load(options.scene, sceneText, camera, error, &named))
         return fail(kExitUsage, error);
     if (const auto clash = overwrittenInput(output, options.frames, sceneInputs(options.scene, named))) {
         const auto& [name, input] = *clash;
@@ -491,6 +519,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     format.rate = options.rate;
     format.alpha = options.alpha;
     pixelAspect(options, format);
+    // Video files carry their pixels' shape, and logos and letters are
+    // drawn for it, so that they are round where the file is shown; a
+    // PNG has square pixels.
+    renderer->setView(options.framing,
+                      video ? static_cast<double>(format.pixelAspectNum) / format.pixelAspectDen : 1.0);
     std::unique_ptr<FrameWriter> writer = FrameWriter::Create(output, format, error);
     if (!writer)
         return fail(kExitFailure, error);

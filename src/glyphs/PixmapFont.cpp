@@ -82,12 +82,16 @@ PixmapFont::~PixmapFont()
     destroy();
 }
 
-bool PixmapFont::create(int points)
+bool PixmapFont::create(int points, double xScale, double yScale)
 {
     destroy();
     points = std::max(points, 1);
     m_sizedFace = std::make_unique<FTSizedFace>(m_face);
-    if (!m_sizedFace->create() || !m_sizedFace->setResolutions(96, 96) || !m_sizedFace->setPointSize(points))
+    if (!m_sizedFace->create() || !m_sizedFace->setResolutions(96, 96))
+        return false;
+    const bool sized = xScale == 1 && yScale == 1 ? m_sizedFace->setPointSize(points)
+                                                  : m_sizedFace->setScaledPointSize(points, xScale, yScale);
+    if (!sized)
         return false;
     m_glyphs = std::make_unique<FTPixmapGlyphTable>(m_sizedFace.get());
     return m_glyphs->create();
@@ -106,6 +110,13 @@ int PixmapFont::width(std::string_view text)
     return m_glyphs ? m_glyphs->width(text) : 0;
 }
 
+long PixmapFont::lineHeight() const
+{
+    if (!m_glyphs || !m_sizedFace->handle())
+        return 0;
+    return m_sizedFace->handle()->metrics.height;
+}
+
 void PixmapFont::output(int x, int y, std::string_view text)
 {
     if (!m_glyphs)
@@ -115,16 +126,15 @@ void PixmapFont::output(int x, int y, std::string_view text)
     output(text);
 }
 
-void PixmapFont::output(std::string_view text)
-{
-    if (!m_glyphs)
-        return;
-    std::array<GLfloat, 4> current{};
-    glGetFloatv(GL_CURRENT_COLOR, current.data());
-    const std::array<std::uint8_t, 4> colour{colourByte(current[0]), colourByte(current[1]), colourByte(current[2]),
-                                             colourByte(current[3])};
+namespace {
 
-    std::array<GLint, kUnpackParameters.size()> saved{};
+using UnpackState = std::array<GLint, kUnpackParameters.size()>;
+
+// The pixel-store, enable and pixel-mode state glyphs are drawn in; the
+// caller's comes back with restorePixelState.
+UnpackState setPixelState()
+{
+    UnpackState saved{};
     for (std::size_t i = 0; i < kUnpackParameters.size(); ++i)
         glGetIntegerv(kUnpackParameters[i], &saved[i]);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
@@ -143,21 +153,63 @@ void PixmapFont::output(std::string_view text)
     glPixelTransferf(GL_BLUE_BIAS, 0.0f);
     glPixelTransferf(GL_ALPHA_BIAS, 0.0f);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return saved;
+}
 
+void restorePixelState(const UnpackState& saved)
+{
+    glPopAttrib();
+    glPopAttrib();
+    for (std::size_t i = 0; i < kUnpackParameters.size(); ++i)
+        glPixelStorei(kUnpackParameters[i], saved[i]);
+}
+
+std::array<std::uint8_t, 4> currentColour()
+{
+    std::array<GLfloat, 4> current{};
+    glGetFloatv(GL_CURRENT_COLOR, current.data());
+    return {colourByte(current[0]), colourByte(current[1]), colourByte(current[2]), colourByte(current[3])};
+}
+
+}
+
+void PixmapFont::output(std::string_view text)
+{
+    if (!m_glyphs)
+        return;
+    const std::array<std::uint8_t, 4> colour = currentColour();
+    const UnpackState saved = setPixelState();
     GLint valid = 0;
     glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
     std::array<GLfloat, 4> start{};
     glGetFloatv(GL_CURRENT_RASTER_POSITION, start.data());
+    const std::array<float, 2> end = place(start[0], start[1], text, colour, valid != 0);
+    // The raster position ends where the glyphs moved it.
+    moveRaster(end[0] - start[0], end[1] - start[1]);
+    restorePixelState(saved);
+}
+
+void PixmapFont::outputAt(float x, float y, std::string_view text)
+{
+    if (!m_glyphs)
+        return;
+    const std::array<std::uint8_t, 4> colour = currentColour();
+    const UnpackState saved = setPixelState();
+    place(x, y, text, colour, true);
+    restorePixelState(saved);
+}
+
+std::array<float, 2> PixmapFont::place(float x, float y, std::string_view text,
+                                       const std::array<std::uint8_t, 4>& colour, bool draw)
+{
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
 
-    // Each glyph moves the raster position by its box's corner, is drawn,
-    // and moves it on by the rest of its advance, in the frame buffer's
-    // own single precision. Glyphs wholly outside the viewport are left
-    // out: a long pan line shows only a few of its characters.
+    // Each glyph moves the position by its box's corner, is drawn, and
+    // moves it on by the rest of its advance, in the frame buffer's own
+    // single precision. Glyphs wholly outside the viewport are left out:
+    // a long pan line shows only a few of its characters.
     m_placed.clear();
-    float x = start[0];
-    float y = start[1];
     for (const unsigned char code : text) {
         FTGlyphPixmap* glyph = m_glyphs->pixmap(code);
         if (!glyph)
@@ -172,15 +224,9 @@ void PixmapFont::output(std::string_view text)
         x += static_cast<float>(glyph->advance - glyph->xMin) / 64.0f;
         y -= static_cast<float>(glyph->yMin) / 64.0f;
     }
-    if (valid && !m_placed.empty())
+    if (draw && !m_placed.empty())
         drawPlaced(text, colour, viewport);
-    // The raster position ends where the glyphs moved it.
-    moveRaster(x - start[0], y - start[1]);
-
-    glPopAttrib();
-    glPopAttrib();
-    for (std::size_t i = 0; i < kUnpackParameters.size(); ++i)
-        glPixelStorei(kUnpackParameters[i], saved[i]);
+    return {x, y};
 }
 
 void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,

@@ -28,8 +28,10 @@ public:
     void setFace(FTFaceFile* face) { m_face = face; }
     // Sizes the face at points (at least 1) and 96 by 96 dpi and loads its
     // 256 glyphs; pixmaps are rendered on first use. False when the face
-    // cannot be sized; then output draws nothing and width is 0.
-    bool create(int points);
+    // cannot be sized; then output draws nothing and width is 0. With
+    // scales the glyphs are drawn that much wider and taller, rendered at
+    // that size.
+    bool create(int points, double xScale = 1, double yScale = 1);
     void destroy();
 
     // Draws text starting x pixels right of and y pixels above the window
@@ -44,8 +46,15 @@ public:
     // drawn again while the string, colour and placement stay the same;
     // texture, matrix and enable state are left as they were found.
     void output(std::string_view text);
+    // Draws text with its origin at window position (x, y), wherever that
+    // is: glyphs outside the viewport are left out. The raster position is
+    // not used and not moved.
+    void outputAt(float x, float y, std::string_view text);
     // In whole pixels: the summed advances, truncated; 0 when not created.
     int width(std::string_view text);
+    // The face's distance from one baseline to the next, in pixels (26.6);
+    // 0 when not created.
+    long lineHeight() const;
 
     // Null when not created.
     FTPixmapGlyphTable* glyphTable() const { return m_glyphs.get(); }
@@ -77,6 +86,10 @@ private:
         unsigned texture = 0;
         std::uint64_t lastUse = 0;
     };
+    // Places and draws the glyphs from window position (x, y); returns
+    // where the glyphs moved it.
+    std::array<float, 2> place(float x, float y, std::string_view text, const std::array<std::uint8_t, 4>& colour,
+                               bool draw);
     void drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
                     const std::array<int, 4>& viewport);
     // The image of the glyphs in m_placed, placed relative to its corner

@@ -39,8 +39,18 @@ HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, 
 {
     m_surface->makeCurrent();
     stage::SetupGLState();
-    stage::SetupProjection(m_surface->width(), m_surface->height());
+    m_view.width = m_surface->width();
+    m_view.height = m_surface->height();
+    stage::SetupProjection(m_view);
     m_clock.Start();
+}
+
+void HeadlessRenderer::setView(stage::Framing framing, double pixelAspect)
+{
+    m_view.framing = framing;
+    m_view.pixelAspect = pixelAspect;
+    m_surface->makeCurrent();
+    stage::SetupProjection(m_view);
 }
 
 HeadlessRenderer::~HeadlessRenderer()
@@ -62,6 +72,7 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
+        stage::SetupProjection(m_view);
         stage::Draw(camera, options);
     }
     {
@@ -99,6 +110,7 @@ void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameO
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
+        stage::SetupProjection(m_view);
         stage::Draw(camera, options);
         // The renderer's threads work on this frame while the next is set up.
         glFlush();

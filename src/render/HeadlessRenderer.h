@@ -32,6 +32,10 @@ public:
     // on as for a frame that is read.
     void drawUnread(const StageCamera& camera, const stage::FrameOptions& options);
 
+    // How the stage sits in the frames: the stage framing with square
+    // pixels until told otherwise.
+    void setView(stage::Framing framing, double pixelAspect);
+
     // One timer tick after the frame: the exact clock moves on, the video
     // players follow it, and the text's tick count rises.
     void tick();
@@ -48,6 +52,7 @@ private:
 
     std::unique_ptr<EglHeadlessSurface> m_surface;
     FrameRate m_rate;
+    stage::View m_view;
     long long m_frames = 0;
     ManualClockSource m_time;
     FrameClock m_clock;

@@ -10,6 +10,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace stage {
 
 void SetupGLState()
@@ -22,49 +26,161 @@ void SetupGLState()
     glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
 }
 
-void SetupProjection(int width, int height)
+namespace {
+
+// The 576-unit-high stage's numbers, which scale with the stage.
+constexpr double kLayoutHeight = 576;
+constexpr double kFieldOfView = 55.0;
+constexpr double kNear = 0.01;
+constexpr double kFar = 2000;
+constexpr double kWideEyeDistance = 700;
+// The camera's fixed offsets, in y and z, at rest.
+constexpr double kCameraRestY = -0.5;
+constexpr double kCameraRestZ = -20;
+
+// The view the frames are drawn for, and the horizontal stretch of stage
+// units that makes shapes right for its pixels.
+View g_view;
+double g_stretch = 1;
+
+double stageWidth()
 {
-    if (height == 0)
-        height = 1;
-    glViewport(0, 0, width, height);
+    return std::max(g_stageWidth, 1);
+}
+
+double stageHeight()
+{
+    return std::max(g_stageHeight, 1);
+}
+
+double tanHalfField()
+{
+    return std::tan(kFieldOfView / 2 * std::numbers::pi / 180);
+}
+
+void applyProjection()
+{
+    const View& view = g_view;
+    const int height = std::max(view.height, 1);
+    const double w = stageWidth();
+    const double h = stageHeight();
+    const double units = h / kLayoutHeight;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(55.0, static_cast<double>(width) / static_cast<double>(height), 0.01, 2000.0);
-    // The look-at sits on the projection matrix so that it survives the
-    // model-view reset at the start of every frame.
-    gluLookAt(360, 288, 700, 360, 288, 0, 0, 1, 0);
+    if (view.framing == Framing::Wide) {
+        glViewport(0, 0, view.width, height);
+        glDisable(GL_SCISSOR_TEST);
+        // Stage units are stretched to the picture's display shape, so
+        // that a stage unit is as wide as it is high where it is shown.
+        g_stretch = view.pixelAspect;
+        const double k = g_stretch;
+        gluPerspective(kFieldOfView, view.width * view.pixelAspect / height, kNear * units, kFar * units);
+        // The look-at sits on the projection matrix so that it survives
+        // the model-view reset at the start of every frame; so do the
+        // camera's fixed offsets, so that a model-view of identity is the
+        // camera at rest.
+        gluLookAt(k * w / 2, h / 2, kWideEyeDistance * units, k * w / 2, h / 2, 0, 0, 1, 0);
+        glTranslated(0, kCameraRestY * units, kCameraRestZ * units);
+        glScaled(k, 1, 1);
+    } else {
+        const StageBox box = FindStageBox(view);
+        // The stage's box is square to the picture's pixels; its units are
+        // shown stretched by the pixel aspect and the box's rounding.
+        g_stretch = view.pixelAspect * (box.width / w) / (box.height / h);
+        const double k = g_stretch;
+        const GLint x = static_cast<GLint>(box.x);
+        const GLint y = static_cast<GLint>(box.y);
+        const GLsizei boxWidth = static_cast<GLsizei>(box.width);
+        const GLsizei boxHeight = static_cast<GLsizei>(box.height);
+        glViewport(x, y, boxWidth, boxHeight);
+        // The viewport does not stop wide or smooth lines at its edges.
+        glScissor(x, y, boxWidth, boxHeight);
+        glEnable(GL_SCISSOR_TEST);
+        // The eye is on the stage's centre line at the distance from which
+        // the field of view takes in the stage's height: the box's edges
+        // are the stage's edges.
+        const double distance = h / 2 / tanHalfField();
+        const double nearPlane = kNear * units;
+        const double atNear = nearPlane / distance;
+        glFrustum(-k * w / 2 * atNear, k * w / 2 * atNear, -h / 2 * atNear, h / 2 * atNear, nearPlane, kFar * units);
+        glTranslated(-k * w / 2, -h / 2, -distance);
+        glScaled(k, 1, 1);
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+}
+
+StageBox FindStageBox(const View& view)
+{
+    const double w = stageWidth();
+    const double h = stageHeight();
+    const double surfaceWidth = view.width;
+    const double surfaceHeight = std::max(view.height, 1);
+    StageBox box;
+    if (view.framing == Framing::Wide) {
+        // The stage plane at rest lies this far from the eye.
+        const double units = h / kLayoutHeight;
+        const double distance = (kWideEyeDistance - kCameraRestZ) * units;
+        const double perUnit = surfaceHeight / (2 * distance * tanHalfField());
+        // As wide in pixels as high: the pixel aspect stretches the
+        // stage's units and the picture's alike.
+        box.width = w * perUnit;
+        box.height = h * perUnit;
+        box.x = (surfaceWidth - box.width) / 2;
+        box.y = (surfaceHeight - box.height) / 2 + kCameraRestY * units * perUnit;
+        return box;
+    }
+    double scale = std::min(surfaceWidth / w, surfaceHeight / h);
+    if (view.largestScale > 0)
+        scale = std::min(scale, view.largestScale);
+    // Whole pixels, so that the clip's edges and the bars are sharp.
+    box.width = std::max(1.0, std::round(w * scale));
+    box.height = std::max(1.0, std::round(h * scale));
+    box.x = std::floor((surfaceWidth - box.width) / 2);
+    box.y = std::floor((surfaceHeight - box.height) / 2);
+    return box;
+}
+
+void SetupProjection(const View& view)
+{
+    g_view = view;
+    applyProjection();
 }
 
 namespace {
 
 void drawGuides()
 {
+    const float w = static_cast<float>(stageWidth());
+    const float h = static_cast<float>(stageHeight());
     // Plain lines: texturing, on from the set-up until the background's
     // first frame turns it off, would tint them with the clip's texture.
     glDisable(GL_TEXTURE_2D);
     glColor3f(0.2f, 0.2f, 0.2f);
     glBegin(GL_LINE_LOOP);
     glVertex3f(0, 0, 0);
-    glVertex3f(720, 0, 0);
-    glVertex3f(720, 576, 0);
-    glVertex3f(0, 576, 0);
+    glVertex3f(w, 0, 0);
+    glVertex3f(w, h, 0);
+    glVertex3f(0, h, 0);
     glEnd();
 
     glColor3f(0.3f, 0.3f, 0.3f);
     glBegin(GL_LINES);
     glVertex3f(0, 0, 0);
-    glVertex3f(720, 576, 0);
+    glVertex3f(w, h, 0);
     glEnd();
     glBegin(GL_LINES);
-    glVertex3f(0, 576, 0);
-    glVertex3f(720, 0, 0);
+    glVertex3f(0, h, 0);
+    glVertex3f(w, 0, 0);
     glEnd();
 }
 
 void drawBackground()
 {
+    const float w = static_cast<float>(stageWidth());
+    const float h = static_cast<float>(stageHeight());
     glEnable(GL_TEXTURE_2D);
     if (g_backgroundVideo != 0) {
         CAvi::Bind(g_backgroundVideo);
@@ -72,35 +188,65 @@ void drawBackground()
         // back; a software renderer blends every pixel of the stage.
         glDisable(GL_BLEND);
         glColor4f(1, 1, 1, 1);
+        // In the stage's plane, so that at rest the clip covers the whole
+        // frame; it is drawn first, so it stays behind what follows.
         glBegin(GL_QUADS);
         glTexCoord3f(0, 0, 0);
-        glVertex3f(0, 0, -5);
+        glVertex3f(0, 0, 0);
         glTexCoord3f(1, 0, 0);
-        glVertex3f(720, 0, -5);
+        glVertex3f(w, 0, 0);
         glTexCoord3f(1, 1, 0);
-        glVertex3f(720, 576, -5);
+        glVertex3f(w, h, 0);
         glTexCoord3f(0, 1, 0);
-        glVertex3f(0, 576, -5);
+        glVertex3f(0, h, 0);
         glEnd();
         glEnable(GL_BLEND);
     }
     glDisable(GL_TEXTURE_2D);
 }
 
+// The logo is laid out round the centre of a 720 by 576 stage and in
+// units that are square where the picture is shown. On that stage with
+// square pixels it is drawn as it is, to the bit.
+void drawLogo(Logo& logo)
+{
+    const double dx = stageWidth() / 2 - kDefaultStageWidth / 2.0;
+    const double dy = stageHeight() / 2 - kDefaultStageHeight / 2.0;
+    const bool moved = dx != 0 || dy != 0 || g_stretch != 1;
+    if (moved) {
+        glPushMatrix();
+        glTranslated(stageWidth() / 2, stageHeight() / 2, 0);
+        glScaled(1 / g_stretch, 1, 1);
+        glTranslated(-kDefaultStageWidth / 2.0, -kDefaultStageHeight / 2.0, 0);
+    }
+    logo.draw();
+    if (moved)
+        glPopMatrix();
+}
+
 }
 
 void Draw(const StageCamera& camera, const FrameOptions& options)
 {
+    // Again every frame: a scene opened since may have another stage size.
+    applyProjection();
+    // The whole surface, bars and all.
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
     if (options.alpha)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    // The rotations turn the scene about the stage corner at the origin.
+    // The camera's fixed offsets are on the projection: identity is the
+    // camera at rest. The rotations turn the scene about the stage corner
+    // at the origin.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(camera.m_panX, camera.m_panY - 0.5f, camera.m_zoom - 20.0f);
+    glTranslatef(camera.m_panX, camera.m_panY, camera.m_zoom);
     glRotatef(camera.m_rotX, 1, 0, 0);
     glRotatef(camera.m_rotY, 0, 1, 0);
 
@@ -108,9 +254,9 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
         drawGuides();
     drawBackground();
     if (!g_textList.empty() && g_textList.front()->active == 1)
-        g_textList.front()->draw();
+        g_textList.front()->draw(g_view.pixelAspect);
     if (Logo* logo = CurrentLogo())
-        logo->draw();
+        drawLogo(*logo);
 }
 
 void Advance(FrameClock& clock)

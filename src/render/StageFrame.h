@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SceneRegistry.h"
 #include "StageCamera.h"
 
 class FrameClock;
@@ -8,23 +9,58 @@ class FrameClock;
 // tests. Each function needs a current OpenGL context.
 namespace stage {
 
-inline constexpr int kStageWidth = 720;
-inline constexpr int kStageHeight = 576;
-
 struct FrameOptions {
-    // The grey outline and diagonals of the stage.
+    // The grey outline and diagonals of the stage: a window aid, left out
+    // of renders unless asked for.
     bool guides = true;
     // Keep coverage in the alpha channel ("over" compositing), for outputs
     // that are keyed over other video. The colour channels are the same.
     bool alpha = false;
 };
 
+// How the stage is seen.
+enum class Framing {
+    // The stage is the picture: seen with a 55-degree field of view from
+    // the distance at which its plane just fills it, so that at rest a
+    // stage point (x, y) lands on pixel (x, H - y) at the stage's own size.
+    Stage,
+    // The wider view from 700 units away (for a 576-unit-high stage), with
+    // room round the stage.
+    Wide,
+};
+
+// The surface a frame is drawn on and how the stage sits in it.
+struct View {
+    int width = kDefaultStageWidth;
+    int height = kDefaultStageHeight;
+    Framing framing = Framing::Stage;
+    // Width over height of one pixel as the picture is shown: 16/15 for
+    // PAL at 4:3. Shapes are drawn so that they look right there.
+    double pixelAspect = 1;
+    // The most pixels per stage unit; 0 for as many as fit. The window
+    // shows the stage at one pixel per unit unless it is too small.
+    double largestScale = 0;
+};
+
+// The pixels the stage covers at rest, counted from the surface's lower
+// left: the largest box of the stage's shape that fits (within
+// largestScale), centred. In the stage framing nothing is drawn outside
+// it, so that the bars round a stage of another shape stay black, as a
+// player shows them. In the wide framing, where the stage lands.
+struct StageBox {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+StageBox FindStageBox(const View& view);
+
 // GL state that holds for the whole life of a context.
 void SetupGLState();
 
-// Viewport, perspective and the fixed look-at, for a client area of
-// width by height pixels (a height of 0 counts as 1).
-void SetupProjection(int width, int height);
+// Viewport and projection for view; the frames drawn after it use its
+// pixel aspect. A height of 0 counts as 1.
+void SetupProjection(const View& view);
 
 // Clears and draws one frame through the camera: guides, background,
 // text, logo. The caller then presents the frame (swap or read-back) and

@@ -218,6 +218,16 @@ bool readBackground(Reader& reader, const QJsonValue& value)
     return true;
 }
 
+// Read before the texts, whose anchors lay out on the stage's size.
+bool readStage(Reader& reader, const QJsonValue& value)
+{
+    if (!value.isArray() || value.toArray().size() != 2)
+        return reader.fail("stage", "expected an array of 2 numbers (width and height in stage units)");
+    const QJsonArray size = value.toArray();
+    return reader.number(size[0], "stage[0]", g_stageWidth, kSmallestStage, kLargestStage)
+        && reader.number(size[1], "stage[1]", g_stageHeight, kSmallestStage, kLargestStage);
+}
+
 bool readCamera(Reader& reader, const QJsonValue& value, StageCamera& camera)
 {
     if (!value.isObject())
@@ -398,7 +408,11 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     else if (!document.isObject())
         ok = reader.fail("", "expected a JSON object at the top level");
     const QJsonObject scene = document.object();
-    ok = ok && reader.onlyKeys(scene, "", {"logos", "currentLogo", "texts", "background", "camera"});
+    ok = ok && reader.onlyKeys(scene, "", {"stage", "logos", "currentLogo", "texts", "background", "camera"});
+    g_stageWidth = kDefaultStageWidth;
+    g_stageHeight = kDefaultStageHeight;
+    if (ok && scene.contains(QLatin1String("stage")))
+        ok = readStage(reader, scene.value(QLatin1String("stage")));
     ok = ok && readLogos(reader, scene);
     if (ok && scene.contains(QLatin1String("texts")))
         ok = readTexts(reader, scene.value(QLatin1String("texts")));
@@ -413,10 +427,34 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     return ok;
 }
 
+bool SceneFile::StageSize(const std::string& path, const std::string& text, int& width, int& height,
+                          std::string& error)
+{
+    const std::int32_t keptWidth = g_stageWidth;
+    const std::int32_t keptHeight = g_stageHeight;
+    g_stageWidth = kDefaultStageWidth;
+    g_stageHeight = kDefaultStageHeight;
+    Reader reader(path);
+    const QJsonObject scene = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    const bool ok = !scene.contains(QLatin1String("stage")) || readStage(reader, scene.value(QLatin1String("stage")));
+    width = g_stageWidth;
+    height = g_stageHeight;
+    g_stageWidth = keptWidth;
+    g_stageHeight = keptHeight;
+    if (!ok)
+        error = reader.error();
+    return ok;
+}
+
 bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::string& error,
                          std::vector<std::string>* files)
 {
     std::string text;
+    return ReadFile(path, text, error) && Load(path, text, camera, error, files);
+}
+
+bool SceneFile::ReadFile(const std::string& path, std::string& text, std::string& error)
+{
     if (path == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
@@ -440,5 +478,5 @@ bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::stri
         }
         text = contents.str();
     }
-    return Load(path, text, camera, error, files);
+    return true;
 }

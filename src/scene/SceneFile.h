@@ -9,6 +9,10 @@
 // the window and in renders alike.
 inline constexpr int kBackgroundTextureSize = 512;
 
+// The sides a scene's "stage" may have, in stage units.
+inline constexpr int kSmallestStage = 16;
+inline constexpr int kLargestStage = 8192;
+
 // Loads a scene description (JSON) into the scene registry and a camera,
 // the way the menus and dialogs would have built it. Every key is
 // optional; a missing one keeps the model's default.
@@ -26,4 +30,14 @@ public:
     // Reads path (or standard input for "-") and loads it.
     static bool LoadFile(const std::string& path, StageCamera& camera, std::string& error,
                          std::vector<std::string>* files = nullptr);
+
+    // Reads path (or standard input for "-") whole, without loading it.
+    static bool ReadFile(const std::string& path, std::string& text, std::string& error);
+
+    // The stage size a scene's text asks for (720 by 576 without a
+    // "stage"), before it is loaded: a render makes frames of that size
+    // by default, and its context comes before the scene. The registry is
+    // left as it was. Errors in the rest of the text are Load's to report.
+    static bool StageSize(const std::string& path, const std::string& text, int& width, int& height,
+                          std::string& error);
 };

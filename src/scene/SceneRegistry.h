@@ -21,6 +21,15 @@ extern std::uint32_t g_backgroundVideo;
 // stage view after each timer frame, reset by text timing.
 extern std::int32_t g_sentenceTicks;
 
+// The stage's size in stage units: x runs from 0 to g_stageWidth, y from
+// 0 to g_stageHeight. Everything laid out on the stage (the logo's
+// centre, the text anchors, the pan's entry) scales with it; point sizes
+// stay points.
+inline constexpr std::int32_t kDefaultStageWidth = 720;
+inline constexpr std::int32_t kDefaultStageHeight = 576;
+extern std::int32_t g_stageWidth;
+extern std::int32_t g_stageHeight;
+
 // Puts the registry back to its start-up state (tests and the headless
 // renderer load one scene after another in one process).
 void ResetSceneRegistry();

@@ -78,6 +78,9 @@ public:
     QJsonObject scene(const StageCamera& camera) const
     {
         QJsonObject scene;
+        // A stage of the default size is left to the default.
+        if (g_stageWidth != kDefaultStageWidth || g_stageHeight != kDefaultStageHeight)
+            scene.insert(QStringLiteral("stage"), QJsonArray{g_stageWidth, g_stageHeight});
         if (!g_logoList.empty()) {
             QJsonArray logos;
             for (const auto& logo : g_logoList)

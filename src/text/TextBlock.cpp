@@ -9,8 +9,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -18,12 +19,53 @@ std::vector<std::unique_ptr<TextBlock>> g_textList;
 
 namespace {
 
-constexpr int kStageWidth = 720;
-constexpr int kRightMargin = 670;
-// Where the pan line enters: 30 pixels beyond the stage's right edge.
-constexpr int kPanStart = 750;
-constexpr int kLeftMargin = 50;
-constexpr int kRowOffsets[] = {450, 275, 80};
+// The layout of a 720 by 576 stage, which scales with the stage's size.
+constexpr double kLayoutWidth = 720;
+constexpr double kLayoutHeight = 576;
+constexpr double kRightMargin = 670;
+// Where the pan line enters: 30 units beyond the stage's right edge.
+constexpr double kPanStart = 750;
+constexpr double kLeftMargin = 50;
+constexpr double kRowOffsets[] = {450, 275, 80};
+// What joins the lines of a file into the pan's one line.
+constexpr char kPanGap[] = "   ";
+
+double across(double x)
+{
+    return x * g_stageWidth / kLayoutWidth;
+}
+
+double up(double y)
+{
+    return y * g_stageHeight / kLayoutHeight;
+}
+
+// A stage point's window position through the current matrices; false
+// when it is not in front of the eye.
+bool windowPosition(double x, double y, double& windowX, double& windowY)
+{
+    std::array<double, 16> projection{};
+    std::array<double, 16> modelView{};
+    std::array<GLint, 4> viewport{};
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    std::array<double, 4> eye{};
+    for (int row = 0; row < 4; ++row)
+        eye[row] = modelView[row] * x + modelView[4 + row] * y + modelView[12 + row];
+    std::array<double, 4> clip{};
+    for (int row = 0; row < 4; ++row)
+        clip[row] = projection[row] * eye[0] + projection[4 + row] * eye[1] + projection[8 + row] * eye[2]
+            + projection[12 + row] * eye[3];
+    if (!(clip[3] > 0))
+        return false;
+    windowX = viewport[0] + (clip[0] / clip[3] + 1) / 2 * viewport[2];
+    windowY = viewport[1] + (clip[1] / clip[3] + 1) / 2 * viewport[3];
+    // Far off the surface nothing of the text shows; the bound keeps the
+    // glyph placement in range.
+    constexpr double kFar = 1e7;
+    return std::isfinite(windowX) && std::isfinite(windowY) && std::abs(windowX) < kFar && std::abs(windowY) < kFar;
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -97,9 +139,10 @@ bool TextBlock::loadLines(const std::string& path, std::string& error)
     lines = std::move(newLines);
     this->file = path;
     lineIndex = 0;
+    // The pan shows the lines as one, a visible gap between them.
     text.clear();
-    for (const std::string& entry : lines)
-        text += entry;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : kPanGap) + lines[i];
     return true;
 }
 
@@ -109,23 +152,27 @@ void TextBlock::chooseLocation(int code)
     if (column < 0)
         return;
     location = code;
-    posY = kRowOffsets[(code - 1) / 3];
+    posY = static_cast<int>(std::lround(up(kRowOffsets[(code - 1) / 3])));
     if (column == 0)
-        posX = kLeftMargin;
+        posX = static_cast<int>(std::lround(across(kLeftMargin)));
 }
 
 void TextBlock::choosePrintMethod(int method)
 {
     if (method == SingleLinePan)
-        posY = kRowOffsets[2];
+        posY = static_cast<int>(std::lround(up(kRowOffsets[2])));
     printMethod = method;
 }
 
-void TextBlock::draw()
+void TextBlock::draw(double pixelAspect)
 {
     fontPath = fullFontPath();
     glPushMatrix();
-    prepareFont();
+    if (!measureStage()) {
+        m_pixelsAcross = 1;
+        m_pixelsUp = 1;
+    }
+    prepareFont(pixelAspect);
     switch (printMethod) {
     case PrintAllLines:
         printAllLines();
@@ -142,14 +189,36 @@ void TextBlock::draw()
     glPopMatrix();
 }
 
+bool TextBlock::measureStage()
+{
+    // At rest: the model-view without the camera.
+    glPushMatrix();
+    glLoadIdentity();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool seen = windowPosition(0, 0, x0, y0) && windowPosition(g_stageWidth, g_stageHeight, x1, y1);
+    glPopMatrix();
+    if (!seen || g_stageWidth <= 0 || g_stageHeight <= 0 || !(x1 > x0) || !(y1 > y0))
+        return false;
+    m_pixelsAcross = (x1 - x0) / g_stageWidth;
+    m_pixelsUp = (y1 - y0) / g_stageHeight;
+    return true;
+}
+
 // Opening, sizing and rendering the glyphs again costs more than the rest
 // of the text's frame, so the font stays while nothing it was built from
-// has changed; any change shows on the next frame.
-void TextBlock::prepareFont()
+// has changed; any change shows on the next frame. Glyphs are as tall as
+// the stage is seen, and as wide as that makes them where the picture is
+// shown: pixelAspect times narrower in its pixels. Scales are kept to
+// what FreeType would tell apart, so that the same framing keeps the
+// same font.
+void TextBlock::prepareFont(double pixelAspect)
 {
     FontKey key;
     key.file = StampFaceFile(fontPath);
     key.points = std::max(pointSize, 1);
+    const auto quantise = [](double scale) { return std::round(scale * 4096) / 4096; };
+    key.yScale = quantise(m_pixelsUp);
+    key.xScale = quantise(m_pixelsUp / (pixelAspect > 0 ? pixelAspect : 1));
     if (m_faceFile && key == m_fontKey)
         return;
     destroy();
@@ -163,22 +232,31 @@ void TextBlock::prepareFont()
     else
         TextFontReport().failed(fontPath, FaceFailureText(m_faceFile->failure()));
     setFace(m_faceFile.get());
-    create(key.points);
+    create(key.points, key.xScale, key.yScale);
     m_fontKey = key;
+}
+
+void TextBlock::outputOnStage(double x, double y, const std::string& s)
+{
+    double windowX = 0, windowY = 0;
+    if (windowPosition(x, y, windowX, windowY))
+        outputAt(static_cast<float>(windowX), static_cast<float>(windowY), s);
+}
+
+double TextBlock::stageWidth(const std::string& s)
+{
+    return width(s) / m_pixelsAcross;
 }
 
 void TextBlock::printAllLines()
 {
-    // The text stands still whatever the camera does; the projection keeps
-    // the fixed stage camera.
+    // The text stands still whatever the camera does.
     glLoadIdentity();
+    // One line below the other by the face's own line height.
+    const double step = static_cast<double>(lineHeight()) / 64 / m_pixelsUp;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const long long y = posY - static_cast<long long>(i) * pointSize;
-        // The offsets only move further away from here on.
-        if (y < INT_MIN || y > INT_MAX)
-            break;
         glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
-        output(posX, static_cast<int>(y), lines[i]);
+        outputOnStage(posX, posY - static_cast<double>(i) * step, lines[i]);
     }
 }
 
@@ -190,11 +268,7 @@ void TextBlock::printSingleLine()
     if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size())
         lineIndex = 0;
     const std::string& line = lines[static_cast<std::size_t>(lineIndex)];
-    const int column = anchorColumn(location);
-    if (column == 1)
-        centreLine();
-    else if (column == 2)
-        rightAlignLine();
+    const double x = lineStart(line);
 
     // The colour is taken before this frame's fade steps: a frame shows
     // the alpha the frame before it computed.
@@ -202,7 +276,7 @@ void TextBlock::printSingleLine()
     const long long t = g_sentenceTicks;
     if (t + fadeTicks >= sentenceTime)
         fadeOutStep();
-    output(posX, posY, line);
+    outputOnStage(x, posY, line);
     if (t > sentenceTime)
         nextLine();
     // After a change of line this is 0, so the new line's first fade-in
@@ -213,20 +287,28 @@ void TextBlock::printSingleLine()
 
 void TextBlock::panLine()
 {
-    // No model-view reset: the pan line moves with the camera.
+    // No model-view reset: the pan line moves with the camera. It is drawn
+    // wherever it is, even with the stage's corner out of view.
     glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
-    output(kPanStart - panOffset, posY, text);
-    advancePan();
+    const double start = across(kPanStart);
+    outputOnStage(start - panOffset, posY, text);
+    // Round again once the last glyph has left the stage on the left.
+    if (panOffset > start + stageWidth(text))
+        panOffset = 0;
+    else
+        panOffset += panSpeed;
 }
 
-void TextBlock::centreLine()
+// Centred on the stage, or ending at the right margin: worked out for
+// the line being drawn, so that the user's posX stays as it was set.
+double TextBlock::lineStart(const std::string& line)
 {
-    posX = (kStageWidth - width(lines[static_cast<std::size_t>(lineIndex)])) / 2;
-}
-
-void TextBlock::rightAlignLine()
-{
-    posX = kRightMargin - width(lines[static_cast<std::size_t>(lineIndex)]);
+    const int column = anchorColumn(location);
+    if (column == 1)
+        return (g_stageWidth - stageWidth(line)) / 2;
+    if (column == 2)
+        return across(kRightMargin) - stageWidth(line);
+    return posX;
 }
 
 void TextBlock::fadeOutStep()
@@ -263,12 +345,4 @@ void TextBlock::nextLine()
     // fade-in from nothing, as after a fade-out.
     if (!fadeOut)
         fadeLevel = 0.0f;
-}
-
-void TextBlock::advancePan()
-{
-    if (panOffset > static_cast<long long>(width(text)) + kStageWidth)
-        panOffset = 0;
-    else
-        panOffset += panSpeed;
 }

@@ -32,14 +32,18 @@ public:
     bool loadLines(const std::string& path, std::string& error);
 
     // Draws one frame by printMethod and moves the timing and the pan on.
-    // Needs the stage's OpenGL context; leaves the model-view matrix as it
-    // found it. The font is built again only when its file (path, or the
-    // file's identity, size or times) or the point size changed since the
-    // last frame.
-    void draw();
+    // Needs the stage's OpenGL context, its projection set and the camera
+    // on the model-view matrix, which is left as it was found. Positions
+    // are stage positions; glyphs are rendered at the size the stage is
+    // seen at, for pixels pixelAspect wide to one high. The font is built
+    // again only when its file (path, or the file's identity, size or
+    // times), the point size or that size changed since the last frame.
+    void draw(double pixelAspect = 1);
 
     // What the anchor buttons do: store the code and move the offsets to
-    // its row (and, in the left column, to the left margin).
+    // its row (and, in the left column, to the left margin), for the
+    // stage's size. The centre and right columns' horizontal places are
+    // worked out from each line's width while drawing, never stored.
     void chooseLocation(int code);
     // What the print-method buttons do; the pan also moves the line to
     // the bottom row.
@@ -79,18 +83,27 @@ private:
     struct FontKey {
         FaceFileStamp file;
         int points = 0;
+        double xScale = 1;
+        double yScale = 1;
         bool operator==(const FontKey&) const = default;
     };
-    void prepareFont();
+    // Pixels per stage unit at rest, across and up, read from the frame's
+    // projection; false when the stage cannot be seen.
+    bool measureStage();
+    void prepareFont(double pixelAspect);
+    // Draws s with its origin at stage point (x, y) through the current
+    // matrices.
+    void outputOnStage(double x, double y, const std::string& s);
+    // A width in stage units.
+    double stageWidth(const std::string& s);
     void printAllLines();
     void printSingleLine();
     void panLine();
-    void centreLine();
-    void rightAlignLine();
+    // Where the current line starts in its anchor's column.
+    double lineStart(const std::string& line);
     void fadeOutStep();
     void fadeInStep();
     void nextLine();
-    void advancePan();
 
     // The FreeType library and the face the kept font uses: the block's
     // own, so that a block still holding its font when the program ends
@@ -98,6 +111,8 @@ private:
     std::unique_ptr<FTSession> m_session;
     std::unique_ptr<FTFaceFile> m_faceFile;
     FontKey m_fontKey;
+    double m_pixelsAcross = 1;
+    double m_pixelsUp = 1;
 };
 
 // Every text block of this run, in creation order. Only the first is

@@ -155,7 +155,7 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
                                                          "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome"}));
+    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "&Wide View"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"createLogo", "editLogo", "spin control"}));
     EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"load text file", "edit text output"}));
     EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"load avi file"});
@@ -331,15 +331,13 @@ TEST_F(MainFrame, LoadedLineAppearsOnTheStage)
     // first fade, so wait for it to come up.
     CVelmoraView* view = m_frame->view();
     StageCamera fixed;
-    fixed.m_panY = 0.5f;
-    fixed.m_zoom = 20;
     fixed.m_rotX = 0;
     fixed.m_rotY = 0;
     int inside = 0, outside = 0;
     for (int attempt = 0; attempt < 400 && inside < 100; ++attempt) {
         QTest::qWait(25);
         const Image frame = ShownImage(view->grabFramebuffer());
-        const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, frame.width, frame.height);
+        const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, frame.width, frame.height, 1);
         const double left = origin.x + 50, right = left + block.width("HELLO"), baseline = origin.y - 450;
         inside = outside = 0;
         for (int y = 0; y < frame.height; ++y) {
@@ -387,7 +385,7 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
     CVelmoraView* view = m_frame->view();
     view->stopTimer();
     const Image frame = ShownImage(view->grabFramebuffer());
-    const PixelPoint centre = ProjectStagePoint(360, 288, -5, view->camera(), frame.width, frame.height);
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, view->camera(), frame.width, frame.height, 1);
     const std::uint8_t* pixel = frame.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
     EXPECT_EQ(pixel[0], 255);
     EXPECT_EQ(pixel[1], 0);
@@ -872,7 +870,7 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
     render.start(QStringLiteral(VELMORA_BINARY),
                  {QStringLiteral("render"), QString::fromStdString(path), QStringLiteral("-o"), png,
                   QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--size"),
-                  QStringLiteral("%1x%2").arg(shown.width).arg(shown.height)});
+                  QStringLiteral("%1x%2").arg(shown.width).arg(shown.height), QStringLiteral("--guides")});
     ASSERT_TRUE(render.waitForFinished(120000));
     ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
     const Image rendered = ReadPng(png.toStdString());
@@ -1027,10 +1025,10 @@ TEST_F(RenderFromTheWindow, WritesWhatVelmoraRenderWritesOfTheSavedScene)
         QStringList options;
     };
     const Case cases[] = {
-        {{png, 3, 160, 128, true}, {QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("160x128")}},
+        {{png, 3, 160, 128, true}, {QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("160x128"),
+          QStringLiteral("--guides")}},
         {{dir.filePath(QStringLiteral("window.mp4")), 4, 160, 128, false},
-         {QStringLiteral("--frames"), QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("160x128"),
-          QStringLiteral("--no-guides")}},
+         {QStringLiteral("--frames"), QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("160x128")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice.output.toStdString());

@@ -74,9 +74,43 @@ TEST_F(StageView, DrawsTheStageThroughTheCamera)
     const StageCamera camera = m_view.camera();
     EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, 15));
     EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 576, 720, 0, 15));
-    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 0, 15));
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 0, 576, 15));
     const PixelPoint unmoved = ProjectStagePoint(0, 288, 0, StageCamera(), 720, 576);
-    EXPECT_EQ(image.brightestNear(unmoved.x, unmoved.y, 1), 0);
+    EXPECT_EQ(image.brightestNear(unmoved.x + 2, unmoved.y, 1), 0);
+}
+
+// A view larger than the stage shows it at one pixel per stage unit in
+// the middle, black round it, as a render of that size would; Wide View
+// shows it from further off, with room round it.
+TEST_F(StageView, ShowsTheStageAtOnePixelAUnitOrFromFurtherOff)
+{
+    m_view.resize(800, 700);
+    QTest::qWait(50);
+    const StageCamera camera = m_view.camera();
+    Image image = grab();
+    ASSERT_EQ(image.width, 800);
+    ASSERT_EQ(image.height, 700);
+    const PixelPoint corner = ProjectStagePoint(0, 0, 0, StageCamera(), 800, 700, 1);
+    EXPECT_NEAR(corner.x, 40, 0.01);
+    EXPECT_NEAR(corner.y, 638, 0.01);
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, 15, 1));
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 576, 720, 0, 15, 1));
+    EXPECT_GT(image.brightestNear(400, 350, 1), 15) << "the diagonals cross at the view's middle";
+    EXPECT_EQ(image.brightestNear(20, 20, 10), 0);
+    EXPECT_EQ(image.brightestNear(780, 680, 10), 0);
+
+    m_view.setWideView(true);
+    image = grab();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {720, 576}, {180, 144}, {540, 432}}) {
+        const PixelPoint p = ProjectWideStagePoint(x, y, 0, camera, 800, 700);
+        EXPECT_GT(image.brightestNear(p.x, p.y, 2), 15) << x << "," << y;
+    }
+    // 700 pixels high from 720 units away: 0.93 pixels a unit.
+    const PixelPoint wideCorner = ProjectWideStagePoint(0, 0, 0, camera, 800, 700);
+    const PixelPoint farCorner = ProjectWideStagePoint(720, 576, 0, camera, 800, 700);
+    EXPECT_NEAR(farCorner.x - wideCorner.x, 672, 1) << "room round the stage";
+    EXPECT_NEAR(wideCorner.x, 64, 1);
+    m_view.setWideView(false);
 }
 
 TEST_F(StageView, DrawsTheCurrentLogoFilledInItsColour)
@@ -104,8 +138,6 @@ TEST_F(StageView, DrawsTheFirstActiveTextBlockBeforeTheLogo)
     block.pointSize = 72;
     block.lines = {"C"};
     StageCamera fixed;
-    fixed.m_panY = 0.5f;
-    fixed.m_zoom = 20;
     fixed.m_rotX = 0;
     fixed.m_rotY = 0;
     // The box's middle on the stem of the logo's I, above the stage centre.

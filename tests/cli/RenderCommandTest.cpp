@@ -134,6 +134,9 @@ TEST_F(RenderCommand, FailuresGiveTheirStatusAndOneLine)
         {"no frames", "{}", {"--frames", "0"}, 2, "--frames"},
         {"bad size", "{}", {"--size", "720by576"}, 2, "--size"},
         {"bad fps", "{}", {"--fps", "-3"}, 2, "--fps"},
+        {"bad framing", "{}", {"--framing", "close"}, 2, "--framing needs stage or wide"},
+        {"stage too small", R"({"stage": [8, 8]})", {}, 2, "stage[0]: out of range (16 to 8192)"},
+        {"stage not a pair", R"({"stage": 720})", {}, 2, "stage: expected an array of 2 numbers"},
         {"unknown option", "{}", {"--sharp"}, 2, "unknown option --sharp"},
         {"alpha in H.264", "{}", {"--alpha", "-o", "x.mp4"}, 2, "--alpha needs"},
         {"odd size H.264", "{}", {"--size", "721x576", "-o", "PLACE/odd.mp4"}, 1, "even width and height"},
@@ -183,7 +186,8 @@ TEST_F(RenderCommand, UnwritableOutputFailsWithNothingLeftBehind)
 TEST_F(RenderCommand, WritesTheLastFrameAsPng)
 {
     const QString scene = write("scene.json", R"({"camera": {"panX": 40, "rotY": 10}})");
-    const Outcome run = render({scene, QStringLiteral("-o"), path("last.png"), QStringLiteral("--frames"), QStringLiteral("3")});
+    const Outcome run = render({scene, QStringLiteral("-o"), path("last.png"), QStringLiteral("--frames"), QStringLiteral("3"),
+                                QStringLiteral("--guides")});
     ASSERT_EQ(run.status, 0) << run.err;
     const Image image = ReadPng(path("last.png").toStdString());
     ASSERT_EQ(image.width, 720);
@@ -195,17 +199,81 @@ TEST_F(RenderCommand, WritesTheLastFrameAsPng)
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("last.png"), QStringLiteral("scene.json")}));
 }
 
+// Guides are a window aid: a render leaves them out unless asked.
 TEST_F(RenderCommand, SceneFromStandardInputAndSizeAndGuides)
 {
-    const Outcome run = render({QStringLiteral("-"), QStringLiteral("-o"), path("small.png"), QStringLiteral("--size"),
-                            QStringLiteral("360x288"), QStringLiteral("--frames"), QStringLiteral("1"),
-                            QStringLiteral("--no-guides")},
-                           R"({"camera": {"zoom": 10}})");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const Image image = ReadPng(path("small.png").toStdString());
-    EXPECT_EQ(image.width, 360);
-    EXPECT_EQ(image.height, 288);
-    EXPECT_EQ(image.countBrighterThan(0), 0);
+    struct Case {
+        QStringList options;
+        bool guides;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{QStringLiteral("--no-guides")}, false},
+        {{QStringLiteral("--guides")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        const Outcome run = render(QStringList{QStringLiteral("-"), QStringLiteral("-o"), path("small.png"),
+                                               QStringLiteral("--size"), QStringLiteral("360x288"),
+                                               QStringLiteral("--frames"), QStringLiteral("1")}
+                                       + c.options,
+                                   R"({"camera": {"zoom": 10}})");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Image image = ReadPng(path("small.png").toStdString());
+        EXPECT_EQ(image.width, 360);
+        EXPECT_EQ(image.height, 288);
+        if (c.guides) {
+            StageCamera camera;
+            camera.m_zoom = 10;
+            EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, 10));
+            EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 576, 720, 0, 10));
+        } else {
+            EXPECT_EQ(image.countBrighterThan(0), 0);
+        }
+    }
+}
+
+// Frames are the stage's own size by default, one pixel a stage unit, and
+// the clip fills them corner to corner; --size scales the whole picture,
+// and the wide framing shows the stage from further off.
+TEST_F(RenderCommand, FramesAreTheStageWhateverItsSize)
+{
+    struct Case {
+        const char* stage;
+        QStringList options;
+        int width;
+        int height;
+        // Whether the clip reaches the frame's corners.
+        bool cornersCovered;
+    };
+    const Case cases[] = {
+        {"", {}, 720, 576, true},
+        {R"("stage": [1920, 1080], )", {}, 1920, 1080, true},
+        {R"("stage": [1920, 1080], )", {QStringLiteral("--size"), QStringLiteral("960x540")}, 960, 540, true},
+        {R"("stage": [1280, 720], )", {QStringLiteral("--size"), QStringLiteral("720x576")}, 720, 576, false},
+        {"", {QStringLiteral("--framing"), QStringLiteral("wide")}, 720, 576, false},
+        {"", {QStringLiteral("--framing"), QStringLiteral("stage")}, 720, 576, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + c.options.join(QLatin1Char(' ')).toStdString());
+        const QString scene =
+            write("scene.json", std::string("{") + c.stage + R"("background": ")" + fixture("three.avi") + R"("})");
+        const Outcome run =
+            render(QStringList{scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"), QStringLiteral("1")}
+                   + c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Image image = ReadPng(path("out.png").toStdString());
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        const auto red = [&](int x, int y) {
+            const std::uint8_t* p = image.at(x, y);
+            return p[0] == 255 && p[1] == 0 && p[2] == 0;
+        };
+        EXPECT_TRUE(red(c.width / 2, c.height / 2));
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {0, 0}, {c.width - 1, 0}, {0, c.height - 1}, {c.width - 1, c.height - 1}})
+            EXPECT_EQ(red(x, y), c.cornersCovered) << x << "," << y;
+    }
 }
 
 TEST_F(RenderCommand, NumberedSequenceGetsEveryFrame)
@@ -359,19 +427,15 @@ TEST_F(RenderCommand, TextLinesAreRenderedWhereTheyArePrinted)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Image image = ReadPng(path("out.png").toStdString());
-    StageCamera fixed;
-    fixed.m_panY = 0.5f;
-    fixed.m_zoom = 20;
-    fixed.m_rotX = 0;
-    fixed.m_rotY = 0;
-    const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, 720, 576);
-    // Line 1 at 275 above the origin, line 2 36 pixels below it; 'C' is 50
-    // by 32 at 36 points.
-    const auto lit = [&](double x, double y) { return image.at(int(origin.x + x), int(origin.y - y))[0] == 255; };
+    // The stage is the frame: its origin is the bottom-left corner. Line 1
+    // at 275 above it, line 2 the face's line height (96 of its em of 96,
+    // 48 at 36 points) below; 'C' is 50 by 32 at 36 points.
+    const auto lit = [&](double x, double y) { return image.at(int(x), int(576 - y))[0] == 255; };
     EXPECT_TRUE(lit(75, 291));
     EXPECT_FALSE(lit(125, 291));
-    EXPECT_TRUE(lit(125, 255));
-    EXPECT_FALSE(lit(175, 255));
+    EXPECT_TRUE(lit(125, 243));
+    EXPECT_FALSE(lit(175, 243));
+    EXPECT_FALSE(lit(125, 222)) << "no more than the line height apart";
 }
 
 TEST_F(RenderCommand, SameSceneRendersTheSameBytes)
@@ -398,7 +462,7 @@ TEST_F(RenderCommand, BackgroundFollowsTheExactClockTheSameOnEveryRun)
     }
     const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
     const std::vector<int> expected[] = {red, red, red, green, blue, red, green};
-    const PixelPoint centre = ProjectStagePoint(360, 288, -5, StageCamera(), 720, 576);
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, StageCamera(), 720, 576);
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k);
         const std::string name = "/f" + std::to_string(k) + ".png";
@@ -881,7 +945,7 @@ TEST_F(RenderCommand, HelpDocumentsEveryOptionTheExitStatusesAndWhereTheSceneKey
     const Outcome run = render({QStringLiteral("--help")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--no-guides",
+    for (const char* text : {"-o, --output", "--frames", "--fps", "--size", "--aspect", "--alpha", "--guides", "--framing", "--no-guides",
                              "-q, --quiet", "--progress", "--stats", "-h, --help", "Exit status", "130", "\"logos\": [", "currentLogo",
                              "background", "camera", "fontFile", "outlineColour", "spinSpeed", "pivotOffset",
                              "docs/scene-file.md"})
@@ -1060,7 +1124,7 @@ TEST_F(RenderCommand, OtherFrameRatesPaceTheClipAndTheOutput)
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
     const std::vector<int> expected[] = {red, red, red, red, red, green, green, blue, blue, red};
-    const PixelPoint centre = ProjectStagePoint(360, 288, -5, StageCamera(), 720, 576);
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, StageCamera(), 720, 576);
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(k);
         const Image image = ReadPng(path("frames").toStdString() + "/f" + std::to_string(k) + ".png");

@@ -273,15 +273,13 @@ TEST_F(UserPath, ATitleMadeInTheWindowShowsAndRendersTheSame)
 
     // Where the user's choices put things: the logo about the stage centre,
     // the line's left end 50 pixels right of the stage origin and its
-    // baseline 80 above it, with the camera's offsets undone.
+    // baseline 80 above it, the camera at rest.
     const int width = window[0].width, height = window[0].height;
-    const PixelPoint centre = ProjectStagePoint(360, 288, 0, m_frame->view()->camera(), width, height);
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, m_frame->view()->camera(), width, height, 1);
     StageCamera fixed;
-    fixed.m_panY = 0.5f;
-    fixed.m_zoom = 20;
     fixed.m_rotX = 0;
     fixed.m_rotY = 0;
-    const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, width, height);
+    const PixelPoint origin = ProjectStagePoint(0, 0, 0, fixed, width, height, 1);
     const double lineLeft = origin.x + 50, baseline = origin.y - 80;
 
     struct Moment {

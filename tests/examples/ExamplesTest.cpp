@@ -37,7 +37,7 @@ bool is(Kind kind, const std::uint8_t* p)
 }
 
 // A box of the 720 by 576 frame, in pixels from the top left. The stage
-// fills x 84 to 636 and y 67 to 509 of it.
+// fills the frame: stage point (x, y) is pixel (x, 576 - y).
 struct Box {
     int x0, y0, x1, y1;
 };
@@ -65,10 +65,11 @@ struct Check {
 constexpr int kAny = 720 * 576;
 // Near the bottom of the stage, below the bottom row's text and clear of
 // every example's logo.
-constexpr Box kClipStrip{100, 475, 620, 500};
-constexpr int kClipStripArea = (620 - 100) * (500 - 475);
-// The bottom row's band, where credits and the crawl run.
-constexpr Box kBottomRow{84, 400, 636, 445};
+constexpr Box kClipStrip{22, 531, 698, 563};
+constexpr int kClipStripArea = (698 - 22) * (563 - 531);
+// The bottom row's band, where credits and the crawl run: baselines 80
+// above the stage's bottom edge.
+constexpr Box kBottomRow{0, 455, 720, 515};
 
 struct Example {
     const char* scene;
@@ -84,48 +85,56 @@ TEST(Examples, EachSceneRendersWhatItShows)
         {"demo.json", 81,
          {
              {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
-             {"the logo faces the camera, filled", 20, Kind::LogoFill, {100, 200, 620, 360}, 8000, kAny},
-             {"and spins: edge on a half turn later", 50, Kind::LogoFill, {84, 67, 636, 509}, 0, 300},
-             {"the first credit stands at the bottom", 20, Kind::LightText, kBottomRow, 600, kAny},
+             {"the logo faces the camera, filled", 20, Kind::LogoFill, {40, 220, 680, 340}, 12000, kAny},
+             {"and spins: edge on a half turn later", 50, Kind::LogoFill, {0, 0, 720, 576}, 0, 300},
+             {"the first credit stands at the bottom", 20, Kind::LightText, kBottomRow, 1000, kAny},
+             {"centred on the stage", 20, Kind::LightText, {0, 455, 200, 515}, 0, 0},
+             {"on both sides", 20, Kind::LightText, {520, 455, 720, 515}, 0, 0},
              {"and has faded out", 47, Kind::LightText, kBottomRow, 0, 0},
              {"the next credit is fading in", 64, Kind::LightText, kBottomRow, 0, 0},
-             {"and is up", 80, Kind::LightText, kBottomRow, 600, kAny},
+             {"and is up", 80, Kind::LightText, kBottomRow, 1000, kAny},
          }},
         {"print-all-lines.json", 1,
          {
              {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
-             {"line 1", 0, Kind::LightText, {84, 92, 560, 117}, 300, kAny},
-             {"line 2", 0, Kind::LightText, {84, 124, 560, 149}, 300, kAny},
-             {"line 3", 0, Kind::LightText, {84, 156, 560, 181}, 300, kAny},
-             {"line 4", 0, Kind::LightText, {84, 188, 560, 213}, 300, kAny},
-             {"line 5", 0, Kind::LightText, {84, 220, 560, 245}, 300, kAny},
-             {"nothing below them", 0, Kind::LightText, {0, 260, 720, 576}, 0, 0},
+             // Baselines 400 above the bottom edge, then a line height of
+             // Liberation Sans at 32 points (49 units) apart.
+             {"line 1", 0, Kind::LightText, {40, 150, 600, 172}, 500, kAny},
+             {"line 2", 0, Kind::LightText, {40, 199, 600, 221}, 500, kAny},
+             {"line 3", 0, Kind::LightText, {40, 248, 600, 270}, 500, kAny},
+             {"line 4", 0, Kind::LightText, {40, 297, 600, 319}, 500, kAny},
+             {"line 5", 0, Kind::LightText, {40, 346, 600, 368}, 500, kAny},
+             {"the lines start at the left margin", 0, Kind::LightText, {0, 0, 50, 576}, 0, 0},
+             {"nothing below them", 0, Kind::LightText, {0, 390, 720, 576}, 0, 0},
          }},
         {"print-single-lines.json", 161,
          {
              {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
-             {"the first line stands mid-stage", 60, Kind::LightText, {300, 200, 620, 260}, 800, kAny},
-             {"a short line, clear of the left", 60, Kind::LightText, {84, 67, 280, 509}, 0, 0},
+             {"the first line stands mid-stage", 60, Kind::LightText, {200, 260, 520, 320}, 800, kAny},
+             {"a short line, centred: clear of the left", 60, Kind::LightText, {0, 0, 200, 576}, 0, 0},
+             {"and of the right", 60, Kind::LightText, {520, 0, 720, 576}, 0, 0},
              {"and has faded out", 124, Kind::LightText, {0, 0, 720, 576}, 0, 0},
              {"the second line is fading in", 132, Kind::LightText, {0, 0, 720, 576}, 0, 0},
-             {"the longer second line reaches left", 160, Kind::LightText, {84, 200, 300, 260}, 300, kAny},
-             {"and stays inside the frame", 160, Kind::LightText, {700, 0, 720, 576}, 0, 0},
+             {"the longer second line reaches left", 160, Kind::LightText, {100, 260, 300, 320}, 300, kAny},
+             {"and right, centred", 160, Kind::LightText, {420, 260, 620, 320}, 300, kAny},
+             {"and stays inside the frame", 160, Kind::LightText, {0, 0, 100, 576}, 0, 0},
+             {"on both sides", 160, Kind::LightText, {620, 0, 720, 576}, 0, 0},
          }},
         {"single-line-pan.json", 121,
          {
              {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
              {"the line starts beyond the stage", 0, Kind::LightText, kBottomRow, 0, 0},
-             {"it enters from the right", 60, Kind::LightText, {400, 400, 636, 445}, 600, kAny},
-             {"not yet on the left", 60, Kind::LightText, {84, 400, 370, 445}, 0, 0},
-             {"and crawls left along the bottom", 120, Kind::LightText, {84, 400, 370, 445}, 600, kAny},
-             {"nowhere else", 120, Kind::LightText, {0, 0, 720, 390}, 0, 0},
+             {"it enters from the right", 60, Kind::LightText, {380, 455, 720, 515}, 600, kAny},
+             {"not yet on the left", 60, Kind::LightText, {0, 455, 370, 515}, 0, 0},
+             {"and crawls left along the bottom", 120, Kind::LightText, {0, 455, 370, 515}, 600, kAny},
+             {"nowhere else", 120, Kind::LightText, {0, 0, 720, 450}, 0, 0},
          }},
         {"spin-and-pivot.json", 91,
          {
              {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
-             {"upright at the start", 0, Kind::LogoFill, {200, 230, 480, 360}, 3000, kAny},
-             {"a quarter turn about the pivot stands it on end", 45, Kind::LogoFill, {200, 290, 340, 509}, 3000, kAny},
-             {"left of the centre", 45, Kind::LogoFill, {360, 67, 636, 509}, 0, 0},
+             {"upright at the start", 0, Kind::LogoFill, {280, 230, 540, 365}, 5000, kAny},
+             {"a quarter turn about the pivot stands it on end", 45, Kind::LogoFill, {170, 310, 320, 576}, 5000, kAny},
+             {"left of the centre", 45, Kind::LogoFill, {360, 0, 720, 576}, 0, 0},
          }},
     };
     QTemporaryDir folder;

@@ -1,5 +1,6 @@
 #include "AviPlayer.h"
 #include "HeadlessRenderer.h"
+#include "Logo.h"
 #include "Pixels.h"
 #include "SceneRegistry.h"
 
@@ -35,33 +36,71 @@ const double kGuides[][4] = {
     {0, 0, 720, 0}, {720, 0, 720, 576}, {720, 576, 0, 576}, {0, 576, 0, 0}, {0, 0, 720, 576}, {0, 576, 720, 0},
 };
 
-void expectGuidesAt(const Image& image, const StageCamera& camera)
+// The wide framing's guides, which the stage framing leaves round the
+// frame's edges.
+void expectWideGuidesAt(const Image& image, const StageCamera& camera)
 {
-    for (const auto& g : kGuides)
-        EXPECT_TRUE(SegmentIsDrawn(image, camera, g[0], g[1], g[2], g[3], kOutline))
-            << "guide (" << g[0] << "," << g[1] << ")-(" << g[2] << "," << g[3] << ")";
+    for (const auto& g : kGuides) {
+        int inside = 0;
+        for (int i = 1; i < 40; ++i) {
+            const double t = i / 40.0;
+            const PixelPoint p = ProjectWideStagePoint(g[0] + (g[2] - g[0]) * t, g[1] + (g[3] - g[1]) * t, 0, camera,
+                                                       image.width, image.height);
+            if (p.x < 2 || p.y < 2 || p.x > image.width - 3 || p.y > image.height - 3)
+                continue;
+            ++inside;
+            EXPECT_GT(image.brightestNear(p.x, p.y, 1), kOutline)
+                << "guide (" << g[0] << "," << g[1] << ")-(" << g[2] << "," << g[3] << ") at " << t;
+        }
+        EXPECT_GE(inside, 10);
+    }
 }
 
-TEST(HeadlessFrame, DefaultCameraDrawsOutlineAndDiagonalsWhereTheProjectionPutsThem)
+// At rest the stage is the frame: its diagonals run corner to corner, a
+// stage point (x, y) lands on pixel (x, 576 - y), and the outline lies on
+// the frame's edges.
+TEST(HeadlessFrame, DefaultCameraFramesTheStageOnTheWholeFrame)
 {
     auto renderer = makeRenderer();
     ASSERT_TRUE(renderer);
     const StageCamera camera;
     const Image image = draw(*renderer, camera);
-    expectGuidesAt(image, camera);
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 0, 720, 576, kOutline));
+    EXPECT_TRUE(SegmentIsDrawn(image, camera, 0, 576, 720, 0, kOutline));
+    for (const auto& corner : std::vector<std::pair<int, int>>{{1, 1}, {718, 1}, {1, 574}, {718, 574}})
+        EXPECT_GT(image.brightestNear(corner.first, corner.second, 1), kOutline) << corner.first << "," << corner.second;
+    // The diagonal from (0, 0) to (720, 576) crosses stage x 360 at y 288,
+    // pixel row 288; the stage point (180, 144) is on pixel (180, 432).
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, camera, 720, 576);
+    EXPECT_NEAR(centre.x, 360, 0.01);
+    EXPECT_NEAR(centre.y, 288, 0.01);
+    EXPECT_GT(image.brightestNear(180, 432, 1), kOutline);
+    // The outline lies on the frame's edges, not inside it.
+    EXPECT_EQ(image.brightestNear(360, 100, 4), 0);
+    EXPECT_EQ(image.brightestNear(20, 288, 4), 0);
+    EXPECT_GT(image.brightestNear(0, 288, 0) + image.brightestNear(360, 575, 0), 0);
+}
+
+// The wider view from 700 units leaves a black margin all round.
+TEST(HeadlessFrame, WideFramingShowsTheStageFromFurtherOff)
+{
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    renderer->setView(stage::Framing::Wide, 1);
+    const StageCamera camera;
+    const Image image = draw(*renderer, camera);
+    expectWideGuidesAt(image, camera);
 
     // The outline is darker grey than the diagonals, and the rest is black.
-    const PixelPoint bottom = ProjectStagePoint(200, 0, 0, camera, 720, 576);
+    const PixelPoint bottom = ProjectWideStagePoint(200, 0, 0, camera, 720, 576);
     const int edge = image.brightestNear(bottom.x, bottom.y);
-    const PixelPoint diagonal = ProjectStagePoint(180, 144, 0, camera, 720, 576);
+    const PixelPoint diagonal = ProjectWideStagePoint(180, 144, 0, camera, 720, 576);
     const int cross = image.brightestNear(diagonal.x, diagonal.y);
     EXPECT_GT(cross, edge);
     EXPECT_LE(edge, 52);
     EXPECT_LE(cross, 77);
-    const PixelPoint empty = ProjectStagePoint(360, 100, 0, camera, 720, 576);
+    const PixelPoint empty = ProjectWideStagePoint(360, 100, 0, camera, 720, 576);
     EXPECT_EQ(image.brightestNear(empty.x, empty.y, 4), 0);
-    // Seen from 700 units away with a 55 degree field, the stage leaves a
-    // black margin all round.
     EXPECT_EQ(image.brightestNear(5, 5, 4), 0);
     EXPECT_EQ(image.brightestNear(714, 570, 4), 0);
 }
@@ -70,6 +109,7 @@ TEST(HeadlessFrame, CameraMovesTheStage)
 {
     auto renderer = makeRenderer();
     ASSERT_TRUE(renderer);
+    renderer->setView(stage::Framing::Wide, 1);
     struct Case {
         const char* name;
         StageCamera camera;
@@ -85,13 +125,22 @@ TEST(HeadlessFrame, CameraMovesTheStage)
     for (const Case& c : {Case{"pan", pan}, Case{"rotate", rotate}, Case{"zoom", zoom}}) {
         SCOPED_TRACE(c.name);
         const Image image = draw(*renderer, c.camera);
-        expectGuidesAt(image, c.camera);
+        expectWideGuidesAt(image, c.camera);
         // Where the default camera shows the left edge is now empty.
-        const PixelPoint before = ProjectStagePoint(0, 288, 0, StageCamera(), 720, 576);
-        const PixelPoint after = ProjectStagePoint(0, 288, 0, c.camera, 720, 576);
+        const PixelPoint before = ProjectWideStagePoint(0, 288, 0, StageCamera(), 720, 576);
+        const PixelPoint after = ProjectWideStagePoint(0, 288, 0, c.camera, 720, 576);
         ASSERT_GT(std::abs(before.x - after.x), 6);
         EXPECT_EQ(image.brightestNear(before.x, before.y, 1), 0);
     }
+
+    // In the stage framing a pan moves the stage by as many pixels: its
+    // left edge and its bottom-left to top-right diagonal come in.
+    renderer->setView(stage::Framing::Stage, 1);
+    const Image image = draw(*renderer, pan);
+    EXPECT_GT(image.brightestNear(60, 300, 1), 0);
+    EXPECT_EQ(image.brightestNear(56, 300, 1), 0);
+    EXPECT_TRUE(SegmentIsDrawn(image, pan, 0, 0, 720, 576, kOutline));
+    EXPECT_NEAR(ProjectStagePoint(0, 0, 0, pan, 720, 576).x, 60, 0.01);
 }
 
 // Rows where a column of the image crosses a drawn line: the middle of
@@ -122,6 +171,7 @@ TEST(HeadlessFrame, TallClientAreaKeepsTheStageUndistorted)
 {
     auto renderer = makeRenderer(300, 600);
     ASSERT_TRUE(renderer);
+    renderer->setView(stage::Framing::Wide, 1);
     const Image image = draw(*renderer, StageCamera());
     std::map<int, double> gaps;
     for (const int column : {0, 30, 90, 299}) {
@@ -152,7 +202,7 @@ TEST(HeadlessFrame, AlphaKeepsCoverageAndLeavesTheRestTransparent)
     options.alpha = true;
     const StageCamera camera;
     const Image image = draw(*renderer, camera, options);
-    EXPECT_EQ(image.at(5, 5)[3], 0);
+    EXPECT_EQ(image.at(360, 100)[3], 0);
     // On the line the alpha is its coverage and the colour is the line's
     // own grey, not darkened by the coverage.
     const PixelPoint p = ProjectStagePoint(180, 144, 0, camera, 720, 576);
@@ -170,7 +220,7 @@ TEST(HeadlessFrame, AlphaKeepsCoverageAndLeavesTheRestTransparent)
     EXPECT_NEAR(grey, 77, 4);
 
     const Image opaque = draw(*renderer, camera);
-    EXPECT_EQ(opaque.at(5, 5)[3], 255);
+    EXPECT_EQ(opaque.at(360, 100)[3], 255);
 }
 
 TEST(HeadlessFrame, TickCountsOnePerFrame)
@@ -199,38 +249,66 @@ TEST(HeadlessFrame, SameSceneGivesSamePixels)
     EXPECT_EQ(second->drawFrame(camera, {}), a);
 }
 
-// The background quad covers the stage, behind the guides' plane, with
-// the clip's picture: three.avi starts with a solid red frame.
-TEST(HeadlessFrame, BackgroundQuadShowsTheClipOverTheWholeStage)
+// The clip covers exactly the stage's box: the whole frame when the
+// frame has the stage's shape, whatever its size, and the middle of a
+// frame of another shape, with black bars beside or above and below it.
+// three.avi starts with a solid red frame.
+TEST(HeadlessFrame, ClipFillsTheFrameOrTheStagesBoxInIt)
 {
-    ResetSceneRegistry();
-    auto renderer = makeRenderer();
-    ASSERT_TRUE(renderer);
-    g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512);
-    ASSERT_EQ(g_backgroundVideo, 1u);
-    const StageCamera camera;
-    const Image image = draw(*renderer, camera);
-    const auto pixel = [&](double x, double y) {
-        const PixelPoint p = ProjectStagePoint(x, y, -5, camera, 720, 576);
-        const std::uint8_t* rgba = image.at(static_cast<int>(p.x), static_cast<int>(p.y));
-        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    struct Case {
+        int width;
+        int height;
+        // The clip's columns and rows, from the top-left, end exclusive.
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {720, 576, 0, 0, 720, 576},   {360, 288, 0, 0, 360, 288},  {1440, 1152, 0, 0, 1440, 1152},
+        {1920, 1080, 285, 0, 1635, 1080}, {720, 720, 0, 72, 720, 648},
     };
     const std::vector<int> red{255, 0, 0};
-    // Corners, centre, and a point of a diagonal: the quad is drawn over it.
-    for (const auto& at : std::vector<std::pair<double, double>>{{8, 8}, {712, 8}, {8, 568}, {712, 568}, {360, 288}, {180, 144}})
-        EXPECT_EQ(pixel(at.first, at.second), red) << at.first << "," << at.second;
-    for (const auto& at : std::vector<std::pair<double, double>>{{-20, 288}, {740, 288}, {360, -20}, {360, 596}})
-        EXPECT_EQ(pixel(at.first, at.second), (std::vector<int>{0, 0, 0})) << at.first << "," << at.second;
+    const std::vector<int> black{0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ResetSceneRegistry();
+        auto renderer = makeRenderer(c.width, c.height);
+        ASSERT_TRUE(renderer);
+        g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512);
+        ASSERT_EQ(g_backgroundVideo, 1u);
+        const Image image = draw(*renderer, StageCamera());
+        const auto pixel = [&](int x, int y) {
+            const std::uint8_t* rgba = image.at(x, y);
+            return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+        };
+        // The clip's corner pixels and its middle, drawn over the guides.
+        for (const auto& at : std::vector<std::pair<int, int>>{{c.left, c.top}, {c.right - 1, c.top},
+                                                               {c.left, c.bottom - 1}, {c.right - 1, c.bottom - 1},
+                                                               {(c.left + c.right) / 2, (c.top + c.bottom) / 2}})
+            EXPECT_EQ(pixel(at.first, at.second), red) << at.first << "," << at.second;
+        // Just outside it, the bars.
+        if (c.left > 0) {
+            EXPECT_EQ(pixel(c.left - 1, c.height / 2), black);
+            EXPECT_EQ(pixel(c.right, c.height / 2), black);
+        }
+        if (c.top > 0) {
+            EXPECT_EQ(pixel(c.width / 2, c.top - 1), black);
+            EXPECT_EQ(pixel(c.width / 2, c.bottom), black);
+        }
+        int redPixels = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                redPixels += pixel(x, y) == red;
+        EXPECT_EQ(redPixels, (c.right - c.left) * (c.bottom - c.top));
 
-    // With no background chosen, no quad is drawn though the player plays on.
-    g_backgroundVideo = 0;
-    const Image bare = draw(*renderer, camera);
-    const PixelPoint centre = ProjectStagePoint(360, 100, 0, camera, 720, 576);
-    EXPECT_EQ(bare.brightestNear(centre.x, centre.y, 4), 0);
+        // With no background chosen, no quad is drawn though the player plays on.
+        g_backgroundVideo = 0;
+        stage::FrameOptions options;
+        options.guides = false;
+        EXPECT_EQ(draw(*renderer, StageCamera(), options).countBrighterThan(0), 0);
 
-    // The players' textures end with the renderer's context.
-    renderer.reset();
-    EXPECT_TRUE(g_aviPlayers.empty());
+        // The players' textures end with the renderer's context.
+        renderer.reset();
+        EXPECT_TRUE(g_aviPlayers.empty());
+    }
     ResetSceneRegistry();
 }
 
@@ -248,12 +326,57 @@ TEST(HeadlessFrame, ClipWithAlphaIsOpaqueOnTheStage)
     options.guides = false;
     options.alpha = true;
     const Image image = draw(*renderer, camera, options);
-    const PixelPoint centre = ProjectStagePoint(360, 288, -5, camera, 720, 576);
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, camera, 720, 576);
     const std::uint8_t* rgba = image.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
     EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<int>{255, 0, 0, 255}));
     g_backgroundVideo = 0;
     renderer.reset();
     ResetSceneRegistry();
+}
+
+// Outputs of other than square pixels get logos drawn for their pixels'
+// shape: at 16:15 (PAL shown at 4:3) and 64:45 (anamorphic 16:9) a logo
+// is that many times narrower in the frame's pixels, as tall, and still
+// on the stage's centre, so that it is round where the frame is shown.
+TEST(HeadlessFrame, LogosAreDrawnForThePixelsShape)
+{
+    struct Extent {
+        int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    };
+    const auto filled = [](const Image& image) {
+        Extent extent;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                if (image.at(x, y)[0] < 150)
+                    continue;
+                extent.left = std::min(extent.left, x);
+                extent.right = std::max(extent.right, x);
+                extent.top = std::min(extent.top, y);
+                extent.bottom = std::max(extent.bottom, y);
+            }
+        return extent;
+    };
+    stage::ResetScene();
+    auto renderer = makeRenderer();
+    ASSERT_TRUE(renderer);
+    createLogo();
+    g_logoList.back()->text = "OO";
+    stage::FrameOptions options;
+    options.guides = false;
+    const Extent square = filled(draw(*renderer, StageCamera(), options));
+    ASSERT_GT(square.right - square.left, 100);
+    EXPECT_NEAR((square.left + square.right) / 2.0, 360, 1.5);
+    for (const double aspect : {16.0 / 15, 64.0 / 45}) {
+        SCOPED_TRACE(aspect);
+        renderer->setView(stage::Framing::Stage, aspect);
+        const Extent narrow = filled(draw(*renderer, StageCamera(), options));
+        EXPECT_NEAR((narrow.right - narrow.left + 1) * aspect, square.right - square.left + 1, 2.5);
+        EXPECT_NEAR(narrow.bottom - narrow.top, square.bottom - square.top, 1);
+        EXPECT_NEAR((narrow.left + narrow.right) / 2.0, 360, 1.5);
+        EXPECT_NEAR(narrow.top, square.top, 1);
+    }
+    renderer.reset();
+    stage::ResetScene();
 }
 
 }

@@ -54,6 +54,60 @@ TEST(SceneFile, ErrorsNameTheFileAndKey)
     EXPECT_EQ(error.rfind("a/b.json: not valid JSON", 0), 0u) << error;
 }
 
+// The stage's size comes before the texts, whose anchors lay out on it;
+// a scene without one has the default stage, whatever came before.
+TEST(SceneFile, StageSetsTheStageSizeThatTheAnchorsLayOutOn)
+{
+    stage::ResetScene();
+    StageCamera camera;
+    std::string error;
+    ASSERT_TRUE(SceneFile::Load("s.json", R"({"texts": [{"location": "BL"}, {"location": "TR"}], "stage": [1920, 1080]})",
+                                camera, error))
+        << error;
+    EXPECT_EQ(g_stageWidth, 1920);
+    EXPECT_EQ(g_stageHeight, 1080);
+    // 50 of 720 and 80 of 576; 450 of 576.
+    EXPECT_EQ(g_textList[0]->posX, 133);
+    EXPECT_EQ(g_textList[0]->posY, 150);
+    EXPECT_EQ(g_textList[1]->posY, 844);
+    int width = 0, height = 0;
+    ASSERT_TRUE(SceneFile::StageSize("s.json", R"({"stage": [3840, 2160]})", width, height, error));
+    EXPECT_EQ(width, 3840);
+    EXPECT_EQ(height, 2160);
+    EXPECT_EQ(g_stageWidth, 1920) << "StageSize leaves the registry alone";
+
+    stage::ResetScene();
+    g_stageWidth = 1000;
+    ASSERT_TRUE(SceneFile::Load("s.json", "{}", camera, error)) << error;
+    EXPECT_EQ(g_stageWidth, 720);
+    EXPECT_EQ(g_stageHeight, 576);
+    ASSERT_TRUE(SceneFile::StageSize("s.json", "{}", width, height, error));
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 576);
+
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"stage": [1920]})", "s.json: stage: expected an array of 2 numbers (width and height in stage units)"},
+        {R"({"stage": {"width": 1920}})", "s.json: stage: expected an array of 2 numbers (width and height in stage units)"},
+        {R"({"stage": [1920, "1080"]})", "s.json: stage[1]: expected a number"},
+        {R"({"stage": [8, 576]})", "s.json: stage[0]: out of range (16 to 8192)"},
+        {R"({"stage": [720, 9000]})", "s.json: stage[1]: out of range (16 to 8192)"},
+        {R"({"stage": [720.5, 576]})", "s.json: stage[0]: expected a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        stage::ResetScene();
+        EXPECT_FALSE(SceneFile::Load("s.json", c.json, camera, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(SceneFile::StageSize("s.json", c.json, width, height, error));
+        EXPECT_EQ(error, c.error);
+    }
+    stage::ResetScene();
+}
+
 TEST(SceneFile, LogosAreMadeAsCreateLogoMakesThemThenGivenTheirValues)
 {
     stage::ResetScene();
@@ -176,7 +230,7 @@ TEST(SceneFile, TextsAreMadeAsLoadTextFileMakesThemThenGivenTheirValues)
 
     const TextBlock& first = *g_textList[0];
     EXPECT_EQ(first.lines, (std::vector<std::string>{"Cast", "Crew"}));
-    EXPECT_EQ(first.text, "CastCrew");
+    EXPECT_EQ(first.text, "Cast   Crew");
     EXPECT_NE(first.fontFile.find("DejaVuSans.ttf"), std::string::npos) << first.fontFile;
     EXPECT_EQ(first.fontPath, first.fontFile);
     EXPECT_EQ(first.pointSize, 32);

@@ -207,9 +207,27 @@ TEST_F(SavedScene, AnEmptyStageWritesOnlyTheCamera)
     EXPECT_EQ(text.find("currentLogo"), std::string::npos) << text;
     EXPECT_EQ(text.find("background"), std::string::npos) << text;
     EXPECT_EQ(text.find("texts"), std::string::npos) << text;
+    EXPECT_EQ(text.find("stage"), std::string::npos) << "the default stage is left to the default";
     roundTrip(path("empty.json"), camera);
     EXPECT_TRUE(g_logoList.empty());
     EXPECT_EQ(g_backgroundVideo, 0u);
+}
+
+// Save and Open keep the stage's size, and the anchors' offsets laid
+// out on it.
+TEST_F(SavedScene, TheStageSizeSurvivesTheRoundTrip)
+{
+    g_stageWidth = 1920;
+    g_stageHeight = 1080;
+    g_textList.push_back(std::make_unique<TextBlock>());
+    g_textList.back()->chooseLocation(7);
+    StageCamera camera;
+    roundTrip(path("hd.json"), camera);
+    EXPECT_EQ(g_stageWidth, 1920);
+    EXPECT_EQ(g_stageHeight, 1080);
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->posX, 133);
+    EXPECT_EQ(g_textList[0]->posY, 150);
 }
 
 // A logo spinning forwards stands beyond a full turn for a frame; what is

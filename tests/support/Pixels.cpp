@@ -1,5 +1,7 @@
 #include "Pixels.h"
 
+#include "SceneRegistry.h"
+
 #include <QImage>
 #include <QString>
 
@@ -31,20 +33,54 @@ int Image::countBrighterThan(int threshold) const
     return count;
 }
 
-PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height)
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Model-view: translate, then rotate about x, then about y (applied to
+// the point in the reverse order).
+void cameraTransform(double x, double y, double z, const StageCamera& camera, double& mx, double& my, double& mz)
 {
-    const double pi = 3.14159265358979323846;
-    // Model-view: translate, then rotate about x, then about y (applied to
-    // the point in the reverse order).
-    const double ry = camera.m_rotY * pi / 180, rx = camera.m_rotX * pi / 180;
+    const double ry = camera.m_rotY * kPi / 180, rx = camera.m_rotX * kPi / 180;
     const double x1 = x * std::cos(ry) + z * std::sin(ry);
     const double z1 = -x * std::sin(ry) + z * std::cos(ry);
     const double y2 = y * std::cos(rx) - z1 * std::sin(rx);
     const double z2 = y * std::sin(rx) + z1 * std::cos(rx);
-    const double mx = x1 + camera.m_panX, my = y2 + camera.m_panY - 0.5, mz = z2 + camera.m_zoom - 20;
+    mx = x1 + camera.m_panX;
+    my = y2 + camera.m_panY;
+    mz = z2 + camera.m_zoom;
+}
+
+}
+
+PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height,
+                             double largestScale)
+{
+    const double w = g_stageWidth, h = g_stageHeight;
+    double scale = std::min(width / w, height / h);
+    if (largestScale > 0)
+        scale = std::min(scale, largestScale);
+    const double boxWidth = std::round(w * scale), boxHeight = std::round(h * scale);
+    const double boxX = std::floor((width - boxWidth) / 2), boxY = std::floor((height - boxHeight) / 2);
+    const double distance = h / 2 / std::tan(55.0 / 2 * kPi / 180);
+    double mx = 0, my = 0, mz = 0;
+    cameraTransform(x, y, z, camera, mx, my, mz);
+    const double vx = mx - w / 2, vy = my - h / 2, vz = mz - distance;
+    // On the plane through the stage, where the box holds the stage.
+    const double px = vx * distance / -vz, py = vy * distance / -vz;
+    const double fromBottom = boxY + boxHeight / 2 + py * boxHeight / h;
+    return {boxX + boxWidth / 2 + px * boxWidth / w, height - fromBottom};
+}
+
+PixelPoint ProjectWideStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height)
+{
+    double mx = 0, my = 0, mz = 0;
+    cameraTransform(x, y, z, camera, mx, my, mz);
+    my -= 0.5;
+    mz -= 20;
     // Look-at from (360, 288, 700) towards -z with y up is a translation.
     const double vx = mx - 360, vy = my - 288, vz = mz - 700;
-    const double f = 1 / std::tan(55.0 / 2 * pi / 180);
+    const double f = 1 / std::tan(55.0 / 2 * kPi / 180);
     const double aspect = static_cast<double>(width) / height;
     const double ndcX = (f / aspect * vx) / -vz;
     const double ndcY = (f * vy) / -vz;
@@ -52,13 +88,13 @@ PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& ca
 }
 
 bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, double y0, double x1, double y1,
-                    int threshold)
+                    int threshold, double largestScale)
 {
     int inside = 0;
     for (int i = 1; i < 40; ++i) {
         const double t = i / 40.0;
         const PixelPoint p =
-            ProjectStagePoint(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 0, camera, image.width, image.height);
+            ProjectStagePoint(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 0, camera, image.width, image.height, largestScale);
         if (p.x < 2 || p.y < 2 || p.x > image.width - 3 || p.y > image.height - 3)
             continue;
         ++inside;

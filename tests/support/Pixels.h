@@ -20,20 +20,27 @@ struct Image {
 };
 
 // Where a stage point lands in a frame of width by height pixels seen
-// through camera: the projection, look-at and camera transform of the
-// frame code, worked out independently in double precision. y counts
-// from the top row.
+// through camera in the stage framing, with square pixels: the stage's
+// box (the largest of its shape that fits, at most largestScale pixels a
+// unit when that is not 0, centred), the eye on its centre line at the
+// distance from which 55 degrees take in its height, and the camera's
+// transform, worked out independently in double precision for the stage
+// size of the scene registry. y counts from the top row.
 struct PixelPoint {
     double x;
     double y;
 };
-PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height);
+PixelPoint ProjectStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height,
+                             double largestScale = 0);
+// The same in the wide framing: seen from 700 units with the camera's
+// fixed offsets (-0.5 in y, -20 in z), for a 720 by 576 stage.
+PixelPoint ProjectWideStagePoint(double x, double y, double z, const StageCamera& camera, int width, int height);
 
 // True when every point sampled along the projected segment that falls
 // inside the image has a pixel brighter than threshold close by, and at
 // least a quarter of them fall inside.
 bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, double y0, double x1, double y1,
-                    int threshold);
+                    int threshold, double largestScale = 0);
 
 // Pixels whose colour differs between two images of one size by more than
 // a rounding step in some channel.

@@ -98,9 +98,10 @@ TEST(TextBlock, LoadLinesSplitsAtLineFeeds)
         std::string error;
         ASSERT_TRUE(block.loadLines(file.path(), error)) << error;
         EXPECT_EQ(block.lines, c.lines);
+        // The pan's one line: the lines joined by a visible gap.
         std::string joined;
-        for (const std::string& line : c.lines)
-            joined += line;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            joined += (i == 0 ? "" : "   ") + c.lines[i];
         EXPECT_EQ(block.text, joined);
     }
 }
@@ -117,7 +118,7 @@ TEST(TextBlock, SecondLoadReplacesTheFirstAndStartsAtItsFirstLine)
     block.printMethod = TextBlock::PrintSingleLines;
     ASSERT_TRUE(block.loadLines(second.path(), error));
     EXPECT_EQ(block.lines, (std::vector<std::string>{"four", "five"}));
-    EXPECT_EQ(block.text, "fourfive");
+    EXPECT_EQ(block.text, "four   five");
     EXPECT_EQ(block.lineIndex, 0);
     EXPECT_EQ(block.posX, 123) << "nothing but the lines changes";
     EXPECT_EQ(block.printMethod, TextBlock::PrintSingleLines);
@@ -143,7 +144,7 @@ TEST(TextBlock, FileThatCannotBeReadIsNamedWithTheReasonAndChangesNothing)
         EXPECT_FALSE(block.loadLines(c.path, error));
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(block.lines, (std::vector<std::string>{"kept", "lines"}));
-        EXPECT_EQ(block.text, "keptlines");
+        EXPECT_EQ(block.text, "kept   lines");
         EXPECT_EQ(block.lineIndex, 1);
     }
 }

@@ -336,7 +336,7 @@ TEST_F(TextDialogTest, LoadTextFileAsksForATextFileAndLoadsItAtOnce)
     EXPECT_EQ(m_services.fileRequests[0].filter, "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
     EXPECT_EQ(ControlOf<QLineEdit>(dialog, TextDialog::IDC_FILE_NAME).text().toStdString(), "credits.txt");
     EXPECT_EQ(block().lines, (std::vector<std::string>{"Cast", "Crew"}));
-    EXPECT_EQ(block().text, "CastCrew");
+    EXPECT_EQ(block().text, "Cast   Crew");
 
     // Typing in the box does nothing; cancelling the file dialog neither.
     QTest::keyClicks(&ControlOf<QLineEdit>(dialog, TextDialog::IDC_FILE_NAME), QStringLiteral("x"));

@@ -1,6 +1,8 @@
 #include "HeadlessRenderer.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
+#include "SceneFile.h"
+#include "SceneWriter.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
 #include "TextBlock.h"
@@ -57,13 +59,12 @@ protected:
     }
 
     // The window position of the stage origin with the model-view matrix
-    // reset, as Print All Lines and Print Single Lines draw: the camera's
-    // fixed offset undone.
+    // reset, as Print All Lines and Print Single Lines draw: the camera at
+    // rest, where the stage is the frame and its origin the bottom-left
+    // corner.
     static PixelPoint fixedOrigin()
     {
         StageCamera identity;
-        identity.m_panY = 0.5f;
-        identity.m_zoom = 20;
         identity.m_rotX = 0;
         identity.m_rotY = 0;
         return ProjectStagePoint(0, 0, 0, identity, 720, 576);
@@ -82,6 +83,29 @@ protected:
     RecordingServices m_services;
     std::unique_ptr<HeadlessRenderer> m_renderer;
 };
+
+// The lit columns and rows of a frame: where the text is.
+struct Extent {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+Extent litExtent(const Image& image)
+{
+    Extent extent;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, y)[0] < 128)
+                continue;
+            if (extent.left < 0 || x < extent.left)
+                extent.left = x;
+            extent.right = std::max(extent.right, x);
+            if (extent.top < 0)
+                extent.top = y;
+            extent.bottom = y;
+        }
+    }
+    return extent;
+}
 
 // The alpha a line shows at each tick t of its life, and at t = 1 of the
 // line after it (t = 127 here).
@@ -158,10 +182,13 @@ TEST_F(TextFrame, ColourAlphaOfHalfCapsSingleLinesAtAQuarter)
     EXPECT_EQ(block.fadeLevel, 0.5f);
 }
 
-TEST_F(TextFrame, PrintAllLinesStepsDownByThePointSizeWhateverTheCamera)
+// advances.ttf's line height is 96 units of its em of 96: at 20 points
+// 26.7 pixels, which the hinted face gives as 27, so one baseline is 27
+// pixels below the last; 'C' is 17.8 pixels high.
+TEST_F(TextFrame, PrintAllLinesStepsDownByTheFacesLineHeightWhateverTheCamera)
 {
-    // 'C' at 20 points is 27.8 by 17.8 pixels: a gap of 2.2 pixels between
-    // lines 20 apart.
+    EXPECT_EQ(fixedOrigin().x, 0);
+    EXPECT_EQ(fixedOrigin().y, 576);
     std::vector<std::string> lines(30, "C");
     addBlock(lines, 20);
     StageCamera turned;
@@ -169,49 +196,80 @@ TEST_F(TextFrame, PrintAllLinesStepsDownByThePointSizeWhateverTheCamera)
     turned.m_rotY = 20;
     turned.m_zoom = -100;
     const Image image = frame(turned);
-    const PixelPoint origin = fixedOrigin();
-    int checked = 0;
-    for (int i = 0; i < 30; ++i) {
-        SCOPED_TRACE(i);
-        const int offset = 450 - 20 * i;
-        const int inside = red(image, origin, 60, offset + 2);
-        if (inside < 0)
-            continue;
-        ++checked;
-        EXPECT_EQ(inside, 255);
-        EXPECT_EQ(red(image, origin, 60, offset + 16), 255);
-        EXPECT_EQ(red(image, origin, 60, offset - 1), 0);
-        EXPECT_EQ(red(image, origin, 40, offset + 8), 0) << "left of posX";
+    // The lines' top and bottom rows down the column at x 60.
+    std::vector<int> tops;
+    std::vector<int> bottoms;
+    for (int y = 0; y < image.height; ++y) {
+        const bool lit = image.at(60, y)[0] == 255;
+        const bool above = y > 0 && image.at(60, y - 1)[0] == 255;
+        const bool below = y + 1 < image.height && image.at(60, y + 1)[0] == 255;
+        if (lit && !above)
+            tops.push_back(y);
+        if (lit && !below)
+            bottoms.push_back(y);
+        EXPECT_EQ(image.at(40, y)[0], 0) << "left of posX, row " << y;
     }
-    // From 450 down to about -60 the lines are on the surface.
-    EXPECT_GE(checked, 26);
+    // From stage y 450 down to the bottom of the frame, each line apart.
+    ASSERT_EQ(tops.size(), bottoms.size());
+    ASSERT_GE(tops.size(), 17u);
+    EXPECT_EQ(bottoms[0], 576 - 450 - 1);
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The last line may be cut by the frame's bottom edge.
+        if (bottoms[i] < image.height - 1) {
+            EXPECT_EQ(bottoms[i] - bottoms[0], 27 * static_cast<int>(i));
+            EXPECT_NEAR(bottoms[i] - tops[i] + 1, 17.8, 1.0);
+        }
+        if (i > 0) {
+            EXPECT_GE(tops[i] - bottoms[i - 1], 8) << "a clear gap between lines";
+        }
+    }
 }
 
+// A centred line is centred on the stage and a right-anchored one ends at
+// the right margin, 50 units in from the edge, whatever its width; the
+// place is worked out for each line and posX keeps what was set.
 TEST_F(TextFrame, MiddleAndRightAnchorsPlaceEachSingleLineByItsWidth)
 {
     struct Case {
         int location;
         std::string line;
-        int posX;
+        // The line's first and last lit columns.
+        int first;
+        int last;
     };
     const Case cases[] = {
-        {2, "C", 310},  {2, "C1", 309}, {2, "CCCCCCCCCC1", -140}, {3, "C", 570},
-        {5, "C1", 309}, {6, "C", 570},  {8, "C", 310},            {9, "C1", 569},
-        {1, "C", 50},   {4, "C1", 50},  {7, "CCCCCCCCCC1", 50},
+        {2, "C", 310, 409},  {2, "C1", 309, 409}, {2, "CCCCCCCCCC1", -1, -1}, {3, "C", 570, 669},
+        {5, "C1", 309, 409}, {6, "C", 570, 669},  {8, "C", 310, 409},         {9, "C1", 569, 669},
+        {1, "C", 50, 149},   {4, "C1", 50, 150},  {7, "CCCCCCCCCC1", 50, 719},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(TextBlock::kLocationLabels[static_cast<std::size_t>(c.location - 1)] + (" " + c.line));
         stage::ResetScene();
         TextBlock& block = addBlock({c.line});
         block.printMethod = TextBlock::PrintSingleLines;
+        block.posX = 50;
         block.chooseLocation(c.location);
         const Image image = frame();
-        EXPECT_EQ(block.posX, c.posX);
-        // The line's first column is at posX, its row's offset above.
-        if (c.posX >= 0) {
-            EXPECT_GT(red(image, fixedOrigin(), c.posX + 1, block.posY + 32), 0);
-            EXPECT_EQ(red(image, fixedOrigin(), c.posX - 2, block.posY + 32), 0);
+        EXPECT_EQ(block.posX, 50);
+        const int row = static_cast<int>(576 - block.posY - 32);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, row)[0] > 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
         }
+        if (c.first < 0) {
+            // Wider than the stage and centred: it overhangs both edges.
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(last, 719);
+            continue;
+        }
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
     }
 }
 
@@ -226,32 +284,49 @@ TEST_F(TextFrame, MiddleAnchorKeepsTheStoredOffsetWhenPrintingAllLines)
     EXPECT_EQ(red(image, fixedOrigin(), 121, 450 + 32), 0);
 }
 
-TEST_F(TextFrame, PanLineMovesBySpeedAndStartsAgainPastItsWidthAnd720)
+// The pan enters 30 units beyond the stage's right edge and runs until its
+// last glyph has left on the left; then it enters again from the right.
+TEST_F(TextFrame, PanLineRunsUntilItsLastGlyphHasLeftThenEntersAgain)
 {
     TextBlock& block = addBlock({});
     block.text = "CC";
     block.printMethod = TextBlock::SingleLinePan;
     block.posY = 80;
     std::vector<int> drawnAt;
-    for (int i = 0; i < 96; ++i) {
-        drawnAt.push_back(block.panOffset);
+    const int row = 576 - 80 - 32;
+    for (int i = 0; i < 98; ++i) {
+        const int offset = block.panOffset;
+        drawnAt.push_back(offset);
         const Image image = frame();
-        if (block.panOffset == 410) {
-            // Drawn at 750 - 400 = 350 pixels right of the origin, through
-            // the camera.
-            const PixelPoint origin = ProjectStagePoint(0, 0, 0, StageCamera(), 720, 576);
-            EXPECT_EQ(red(image, origin, 352, 80 + 32), 255);
-            EXPECT_EQ(red(image, origin, 347, 80 + 32), 0);
+        // The line's left end is at 750 - offset.
+        const int left = 750 - offset;
+        SCOPED_TRACE(offset);
+        if (left >= 0 && left < 720) {
+            EXPECT_EQ(image.at(left, row)[0], 255);
+            if (left > 0) {
+                EXPECT_EQ(image.at(left - 1, row)[0], 0);
+            }
+        }
+        if (left + 200 > 0 && left + 200 <= 720) {
+            EXPECT_EQ(image.at(left + 199, row)[0], 255) << "the last glyph's last column";
+            if (left + 200 < 720) {
+                EXPECT_EQ(image.at(left + 200, row)[0], 0);
+            }
+        }
+        if (left + 200 <= 0 || left >= 720) {
+            EXPECT_EQ(image.countBrighterThan(0), 0) << "wholly off the frame";
         }
     }
     std::vector<int> expected;
-    for (int offset = 0; offset <= 930; offset += 10)
+    for (int offset = 0; offset <= 950; offset += 10)
         expected.push_back(offset);
     expected.push_back(0);
     expected.push_back(10);
     EXPECT_EQ(drawnAt, expected);
 }
 
+// The pan moves with the camera, and is drawn wherever it is in the frame,
+// also when the camera has moved the stage's corner out of view.
 TEST_F(TextFrame, PanLineFollowsTheCamera)
 {
     TextBlock& block = addBlock({});
@@ -262,10 +337,15 @@ TEST_F(TextFrame, PanLineFollowsTheCamera)
     StageCamera moved;
     moved.m_panX = 60;
     moved.m_panY = -30;
-    const Image image = frame(moved);
-    const PixelPoint origin = ProjectStagePoint(0, 0, 0, moved, 720, 576);
-    EXPECT_EQ(red(image, origin, 352, 450 + 32), 255);
-    EXPECT_EQ(red(image, origin, 347, 450 + 32), 0);
+    StageCamera cornerOut;
+    cornerOut.m_panX = -200;
+    cornerOut.m_panY = -100;
+    for (const StageCamera& camera : {moved, cornerOut}) {
+        const Image image = frame(camera);
+        const PixelPoint origin = ProjectStagePoint(0, 0, 0, camera, 720, 576);
+        EXPECT_EQ(red(image, origin, 352, 450 + 32), 255);
+        EXPECT_EQ(red(image, origin, 347, 450 + 32), 0);
+    }
 }
 
 TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
@@ -277,10 +357,9 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
     g_sentenceTicks = 200;
     const Image first = frame();
     EXPECT_EQ(block.lineIndex, 1) << "lines change without a font";
-    EXPECT_EQ(block.posX, 670) << "a line without glyphs is 0 wide";
     block.chooseLocation(5);
     frame();
-    EXPECT_EQ(block.posX, 360);
+    EXPECT_EQ(block.posX, 50) << "the anchors' places are not stored";
     ASSERT_EQ(m_services.messages.size(), 1u);
     EXPECT_EQ(m_services.messages[0].text, "/nonexistent/fonts/gone.ttf: no such file or directory");
     EXPECT_EQ(first.countBrighterThan(0), 0);
@@ -288,13 +367,14 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
     block.printMethod = TextBlock::SingleLinePan;
     block.panSpeed = 30;
     std::vector<int> offsets;
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < 27; ++i) {
         frame();
         offsets.push_back(block.panOffset);
     }
-    EXPECT_EQ(offsets[23], 720);
+    // Nothing wide has to leave: it starts again once past 750.
     EXPECT_EQ(offsets[24], 750);
-    EXPECT_EQ(offsets[25], 0);
+    EXPECT_EQ(offsets[25], 780);
+    EXPECT_EQ(offsets[26], 0);
     EXPECT_EQ(m_services.messages.size(), 1u);
 }
 
@@ -366,4 +446,117 @@ TEST_F(TextFrame, UnknownPrintMethodOrNoLinesDrawNothing)
     EXPECT_GT(frame().countBrighterThan(100), 50);
 }
 
+}
+
+namespace {
+
+Image drawOnce(HeadlessRenderer& renderer)
+{
+    stage::FrameOptions options;
+    options.guides = false;
+    Image image;
+    image.width = renderer.width();
+    image.height = renderer.height();
+    image.rgba = renderer.drawFrame(StageCamera(), options);
+    renderer.tick();
+    return image;
+}
+
+}
+
+// Text keeps its place and its size beside the stage at any frame size:
+// at twice the stage's size 'C' at 72 points is a 200 by 128 box whose
+// corner is at twice its place, rendered at that size, not stretched.
+// With pixels of 16:15 (PAL at 4:3) letters are drawn 15/16 as wide, so
+// that they are square where the frame is shown, at the same place.
+TEST_F(TextFrame, TextScalesWithTheFrameAndIsDrawnForItsPixelShape)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        double pixelAspect;
+        Extent expected;
+    };
+    const Case cases[] = {
+        {"own size", 720, 576, 1, {50, 149, 62, 125}},
+        {"twice the size", 1440, 1152, 1, {100, 299, 124, 251}},
+        {"half the size", 360, 288, 1, {25, 74, 31, 62}},
+        {"another shape: bars beside", 1920, 1080, 1, {285 + 94, 285 + 281, 116, 235}},
+        {"PAL pixels of 16:15", 720, 576, 16.0 / 15, {50, 143, 62, 125}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage::ResetScene();
+        std::string error;
+        auto renderer = HeadlessRenderer::Create(c.width, c.height, 25, error);
+        ASSERT_TRUE(renderer) << error;
+        renderer->setView(stage::Framing::Stage, c.pixelAspect);
+        addBlock({"C"});
+        const Extent extent = litExtent(drawOnce(*renderer));
+        EXPECT_NEAR(extent.left, c.expected.left, 1);
+        EXPECT_NEAR(extent.right, c.expected.right, 1);
+        EXPECT_NEAR(extent.top, c.expected.top, 1);
+        EXPECT_NEAR(extent.bottom, c.expected.bottom, 1);
+    }
+}
+
+// On an HD stage the anchors' rows and margins scale with the stage
+// (450, 275 and 80 of 576; 50 and 670 of 720), a centred line is centred
+// on 1920, and a point is still 96/72 of a unit: 'C' at 72 points stays
+// 100 by 64, one pixel a unit.
+TEST_F(TextFrame, HdStageScalesTheAnchorsAndKeepsPointSizes)
+{
+    struct Case {
+        int location;
+        Extent expected;
+    };
+    // Rows: 1080 - 844 = 236, 1080 - 516 = 564, 1080 - 150 = 930 above the
+    // baseline; columns: 133, (1920 - 100) / 2 = 910, 1786.7 - 100.
+    const Case cases[] = {
+        {1, {133, 232, 236 - 64, 235}},  {2, {910, 1009, 236 - 64, 235}},  {3, {1687, 1786, 236 - 64, 235}},
+        {4, {133, 232, 564 - 64, 563}},  {5, {910, 1009, 564 - 64, 563}},  {6, {1687, 1786, 564 - 64, 563}},
+        {7, {133, 232, 930 - 64, 929}},  {8, {910, 1009, 930 - 64, 929}},  {9, {1687, 1786, 930 - 64, 929}},
+    };
+    std::string error;
+    auto renderer = HeadlessRenderer::Create(1920, 1080, 25, error);
+    ASSERT_TRUE(renderer) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TextBlock::kLocationLabels[static_cast<std::size_t>(c.location - 1)]);
+        stage::ResetScene();
+        g_stageWidth = 1920;
+        g_stageHeight = 1080;
+        TextBlock& block = addBlock({"C"});
+        block.printMethod = TextBlock::PrintSingleLines;
+        block.fadeLevel = 1;
+        block.displayAlpha = 1;
+        block.chooseLocation(c.location);
+        const Extent extent = litExtent(drawOnce(*renderer));
+        EXPECT_EQ(extent.left, c.expected.left);
+        EXPECT_EQ(extent.right, c.expected.right);
+        EXPECT_EQ(extent.top, c.expected.top);
+        EXPECT_EQ(extent.bottom, c.expected.bottom);
+    }
+}
+
+// Drawing works out where a centred or right-aligned line goes and keeps
+// it to itself: a scene opened and drawn saves as it was, even with a
+// line far wider than the stage.
+TEST_F(TextFrame, DrawingStoresNothingTheUserDidNotSet)
+{
+    const std::string line(40, 'C');
+    for (const char* location : {"TC", "BR"}) {
+        SCOPED_TRACE(location);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        const std::string scene = std::string(R"({"texts": [{"fontFile": ")") + kAdvances
+            + R"(", "pointSize": 36, "printMethod": "single", "location": ")" + location + R"("}]})";
+        ASSERT_TRUE(SceneFile::Load("-", scene, camera, error)) << error;
+        g_textList.front()->lines = {line};
+        const std::string before = SceneWriter::Text(camera, std::string());
+        for (int i = 0; i < 3; ++i)
+            frame();
+        EXPECT_EQ(SceneWriter::Text(camera, std::string()), before);
+        EXPECT_EQ(g_textList.front()->posX, 50);
+    }
 }
