@@ -1,9 +1,9 @@
 #include "FTFaceFile.h"
 
 #include "FTSession.h"
+#include "WholeFile.h"
 
 #include <charconv>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -32,6 +32,15 @@ const char* FaceFailureText(FaceFailure failure)
         return "the file has no face of that number";
     case FaceFailure::NoOutlines:
         return "a bitmap font, without the outlines that logos and text are drawn from";
+    case FaceFailure::NotAFile:
+        return "not a regular file";
+    case FaceFailure::TooLarge:
+    {
+        WholeFile tooLarge;
+        tooLarge.failure = WholeFile::Failure::TooLarge;
+        static const std::string text = tooLarge.reason(kFontFileLimit, "a font file");
+        return text.c_str();
+    }
     case FaceFailure::None:
     case FaceFailure::Unreadable:
         break;
@@ -66,23 +75,33 @@ bool FTFaceFile::open(const char* path)
 
 bool FTFaceFile::openFace(const char* file, FT_Long index)
 {
+    WholeFile read = ReadWholeFile(file, kFontFileLimit);
+    if (!read.ok()) {
+        // A folder (the font folder of an empty font file name) is as
+        // unreadable as a missing file.
+        m_failure = read.failure == WholeFile::Failure::NotAFile ? FaceFailure::NotAFile
+                    : read.failure == WholeFile::Failure::TooLarge ? FaceFailure::TooLarge
+                                                                    : FaceFailure::Unreadable;
+        return false;
+    }
+    // The face reads the bytes where they lie for as long as it is open,
+    // so they are in their place before it opens.
+    m_fileBytes = std::move(read.bytes);
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(m_engineObject->engine(), file, index, &face);
+    const FT_Error error = FT_New_Memory_Face(m_engineObject->engine(),
+                                              reinterpret_cast<const FT_Byte*>(m_fileBytes.data()),
+                                              static_cast<FT_Long>(m_fileBytes.size()), index, &face);
     if (error != 0) {
-        // A folder (the font folder of an empty font file name) is no file.
-        std::error_code ignored;
-        if (error == FT_Err_Cannot_Open_Resource || std::filesystem::is_directory(file, ignored))
-            m_failure = FaceFailure::Unreadable;
-        else if (error == FT_Err_Invalid_Argument && index != 0)
-            m_failure = FaceFailure::NoSuchFace;
-        else
-            m_failure = FaceFailure::NotAFont;
+        close();
+        m_failure = error == FT_Err_Invalid_Argument && index != 0 ? FaceFailure::NoSuchFace : FaceFailure::NotAFont;
         return false;
     }
     FTFacePtr owned(face);
     // Logos scale outlines to 90 points and fill them; a bitmap strike
     // offers neither.
     if (!FT_IS_SCALABLE(face)) {
+        owned.reset();
+        close();
         m_failure = FaceFailure::NoOutlines;
         return false;
     }
@@ -94,6 +113,8 @@ bool FTFaceFile::openFace(const char* file, FT_Long index)
 void FTFaceFile::close()
 {
     m_faceHandle.reset();
+    m_fileBytes.clear();
+    m_fileBytes.shrink_to_fit();
     m_codeToGlyph.fill(0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class FTSession;
 
@@ -11,6 +12,8 @@ class FTSession;
 enum class FaceFailure {
     None,
     Unreadable,  // no such file, or it cannot be read
+    NotAFile,    // a FIFO, a device or a socket, never read
+    TooLarge,    // beyond kFontFileLimit, never read
     NotAFont,    // FreeType reads no font in it
     NoSuchFace,  // the file has no face of the number asked for
     NoOutlines,  // a bitmap font: nothing to outline, fill or scale
@@ -21,7 +24,9 @@ enum class FaceFailure {
 const char* FaceFailureText(FaceFailure failure);
 
 // A font file opened as a FreeType face, with the glyph index of each of
-// the 256 single-byte character codes. Sized faces and glyphs made from it
+// the 256 single-byte character codes. The face is read from a copy of the
+// file in memory: a file truncated, replaced or removed while the face is
+// in use changes nothing until it is opened again. Sized faces and glyphs made from it
 // refer to its face: destroy them before closing, reopening or destroying
 // the face file.
 class FTFaceFile {
@@ -53,6 +58,9 @@ private:
     bool chooseCharMap();
 
     FTSession* m_engineObject;
+    // The file's bytes, which FreeType reads the face from for as long as
+    // it is open: declared before the face, so they go after it.
+    std::string m_fileBytes;
     FTFacePtr m_faceHandle;
     std::array<std::uint32_t, 256> m_codeToGlyph{};
     FaceFailure m_failure = FaceFailure::None;

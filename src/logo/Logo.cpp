@@ -58,7 +58,7 @@ void Logo::draw()
         LogoFontReport().opened(fontPath);
     else
         LogoFontReport().failed(fontPath, FaceFailureText(m_face->failure()));
-    const std::string textCopy = text;
+    const std::string textCopy = text.substr(0, kLogoTextLimit);
 
     glLineWidth(outlineWidth);
     glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);

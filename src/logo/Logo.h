@@ -15,6 +15,11 @@
 // absolute path, otherwise fontFile inside fontDir.
 std::string FontPath(const std::string& fontDir, const std::string& fontFile);
 
+// The most characters a logo draws (docs/robustness.md): many times what a
+// stage shows, while every character is outlined and filled anew whenever
+// the text changes.
+inline constexpr std::size_t kLogoTextLimit = 1000;
+
 // A three-dimensional text logo: a short text in an outline font face,
 // drawn as coloured outlines over a coloured fill, scaled, stretched and
 // turned about a pivot, spinning by a fixed number of degrees per frame.
@@ -29,7 +34,8 @@ public:
     std::string getText() const { return text; }
     void setText(const std::string& newText) { text = newText; }
 
-    // Draws the logo for one frame and advances its spin. Needs the stage's
+    // Draws the logo for one frame and advances its spin; only the first
+    // kLogoTextLimit characters of the text are drawn. Needs the stage's
     // OpenGL context to be current. The face, its sizes, the laid-out
     // contours and their fill are kept from frame to frame and built again
     // only when what they come from changed: the font file (its path, or

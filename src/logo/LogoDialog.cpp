@@ -81,6 +81,7 @@ LogoDialog::LogoDialog(QWidget* parent)
     m_text->setObjectName(idName(IDC_LOGO_TEXT));
     // A logo draws one byte per character: Latin-1 without the zero byte.
     m_text->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\x{1}-\\x{ff}]*")), m_text));
+    m_text->setMaxLength(static_cast<int>(kLogoTextLimit));
 
     m_fontList = new QListWidget;
     m_fontList->setObjectName(idName(IDC_FONT_LIST));

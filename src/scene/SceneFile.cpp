@@ -5,8 +5,8 @@
 #include "Logo.h"
 #include "SceneRegistry.h"
 #include "Services.h"
-#include "SystemReason.h"
 #include "TextBlock.h"
+#include "WholeFile.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -15,16 +15,19 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+// The most logos, and the most text blocks, one scene makes: far more than a
+// title has, while each one costs memory and time to make
+// (docs/robustness.md).
+constexpr qsizetype kMostEntries = 1000;
 
 std::string join(const std::string& where, const char* name)
 {
@@ -139,7 +142,8 @@ public:
     }
 
     // Text drawn on the stage is one byte per character, Latin-1.
-    bool latin1(const QJsonObject& object, const std::string& where, const char* name, std::string& out)
+    bool latin1(const QJsonObject& object, const std::string& where, const char* name, std::string& out,
+                std::size_t limit)
     {
         const QJsonValue value = object.value(QLatin1String(name));
         if (value.isUndefined())
@@ -148,6 +152,8 @@ public:
         if (!value.isString())
             return fail(key, "expected a string");
         const QString text = value.toString();
+        if (static_cast<std::size_t>(text.size()) > limit)
+            return fail(key, "longer than the " + std::to_string(limit) + " characters allowed");
         for (QChar c : text) {
             if (c.unicode() == 0 || c.unicode() > 0xFF)
                 return fail(key, "only Latin-1 characters (U+0001 to U+00FF) can be drawn");
@@ -277,7 +283,7 @@ bool readLogo(Reader& reader, const QJsonValue& value, const std::string& where)
     float* spin[] = {&logo.spinSpeedX, &logo.spinSpeedY, &logo.spinSpeedZ};
     float* angle[] = {&logo.angleX, &logo.angleY, &logo.angleZ};
     int* pivot[] = {&logo.pivotOffsetX, &logo.pivotOffsetY, &logo.pivotOffsetZ};
-    if (!reader.latin1(object, where, "text", logo.text) || !reader.string(object, where, "face", face)
+    if (!reader.latin1(object, where, "text", logo.text, kLogoTextLimit) || !reader.string(object, where, "face", face)
         || !reader.string(object, where, "fontFile", fontFile)
         || !reader.number(object, where, "scale", logo.scale, 0, 5)
         || !reader.number(object, where, "height", logo.height, 0, 20)
@@ -303,6 +309,8 @@ bool readLogos(Reader& reader, const QJsonObject& scene)
         if (!logos.isArray())
             return reader.fail("logos", "expected an array");
         const QJsonArray array = logos.toArray();
+        if (array.size() > kMostEntries)
+            return reader.fail("logos", "more than the " + std::to_string(kMostEntries) + " entries allowed");
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (!readLogo(reader, array[i], "logos[" + std::to_string(i) + "]"))
                 return false;
@@ -320,7 +328,7 @@ bool readLogos(Reader& reader, const QJsonObject& scene)
 // entry's values, within the ranges the text dialogs allow. A text file
 // that cannot be read is told and the block keeps its default text, as in
 // the window.
-bool readText(Reader& reader, const QJsonValue& value, const std::string& where)
+bool readText(Reader& reader, const QJsonValue& value, const std::string& where, std::size_t& textBytes)
 {
     if (!value.isObject())
         return reader.fail(where, "expected an object");
@@ -377,6 +385,12 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where)
         std::string error;
         if (!block.loadLines(reader.resolve(file), error))
             CurrentServices().messageBox(error, "");
+        // Each file is within its limit, but a short scene could name one
+        // many times over; the line ends count as the bytes they were.
+        textBytes += block.text.size() + block.lines.size();
+        if (textBytes > kSceneTextLimit)
+            return reader.fail(join(where, "file"), "the scene's text files together are larger than the "
+                                                        + std::to_string(kSceneTextLimit >> 20) + " MiB allowed");
     }
     return true;
 }
@@ -386,8 +400,11 @@ bool readTexts(Reader& reader, const QJsonValue& texts)
     if (!texts.isArray())
         return reader.fail("texts", "expected an array");
     const QJsonArray array = texts.toArray();
+    if (array.size() > kMostEntries)
+        return reader.fail("texts", "more than the " + std::to_string(kMostEntries) + " entries allowed");
+    std::size_t textBytes = 0;
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (!readText(reader, array[i], "texts[" + std::to_string(i) + "]"))
+        if (!readText(reader, array[i], "texts[" + std::to_string(i) + "]", textBytes))
             return false;
     }
     return true;
@@ -455,28 +472,11 @@ bool SceneFile::LoadFile(const std::string& path, StageCamera& camera, std::stri
 
 bool SceneFile::ReadFile(const std::string& path, std::string& text, std::string& error)
 {
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        // A folder opens for reading, yet holds no scene.
-        std::error_code ignored;
-        if (std::filesystem::is_directory(path, ignored)) {
-            error = path + ": " + SystemReason(EISDIR);
-            return false;
-        }
-        errno = 0;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = path + ": " + SystemReason(errno ? errno : EIO);
-            return false;
-        }
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        if (in.bad()) {
-            error = path + ": cannot read the scene file";
-            return false;
-        }
-        text = contents.str();
+    WholeFile read = path == "-" ? ReadWholeStream(STDIN_FILENO, kSceneFileLimit) : ReadWholeFile(path, kSceneFileLimit);
+    if (!read.ok()) {
+        error = (path == "-" ? "<stdin>" : path) + ": " + read.reason(kSceneFileLimit, "a scene file");
+        return false;
     }
+    text = std::move(read.bytes);
     return true;
 }

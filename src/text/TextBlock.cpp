@@ -5,13 +5,16 @@
 #include "FontOpenReport.h"
 #include "MathUtil.h"
 #include "SceneRegistry.h"
+#include "WholeFile.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -67,10 +70,6 @@ bool windowPosition(double x, double y, double& windowX, double& windowY)
     return std::isfinite(windowX) && std::isfinite(windowY) && std::abs(windowX) < kFar && std::abs(windowY) < kFar;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // Column of an anchor code: 0 left, 1 centre, 2 right; -1 for no anchor.
 int anchorColumn(int location)
 {
@@ -106,32 +105,27 @@ std::string TextBlock::fullFontPath() const
 
 bool TextBlock::loadLines(const std::string& path, std::string& error)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = "Cannot read " + path + ": " + std::strerror(errno) + ".";
+    // Read whole before anything changes, so a failed read keeps the old lines.
+    const WholeFile read = ReadWholeFile(path, kTextFileLimit);
+    if (!read.ok()) {
+        std::string reason = read.failure == WholeFile::Failure::System ? std::strerror(read.error)
+                                                                        : read.reason(kTextFileLimit, "a text file");
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        error = "Cannot read " + path + ": " + reason + ".";
         return false;
     }
-    // Read whole before anything changes, so a failed read keeps the old lines.
     std::vector<std::string> newLines;
     std::string line;
-    char buffer[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (buffer[i] != '\n') {
-                line += buffer[i];
-                continue;
-            }
-            // A carriage return and line feed pair ends a line as a line feed does.
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            newLines.push_back(std::move(line));
-            line.clear();
+    for (const char c : read.bytes) {
+        if (c != '\n') {
+            line += c;
+            continue;
         }
-    }
-    if (std::ferror(file.get())) {
-        error = "Cannot read " + path + ": " + std::strerror(errno) + ".";
-        return false;
+        // A carriage return and line feed pair ends a line as a line feed does.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        newLines.push_back(std::move(line));
+        line.clear();
     }
     if (!line.empty())
         newLines.push_back(std::move(line));

@@ -13,6 +13,15 @@ extern "C" {
 
 namespace {
 
+// A FIFO, a device or a socket: FFmpeg would wait for a FIFO's writer
+// without end, or read a device for ever. Missing files and folders are
+// left to FFmpeg, which names them.
+bool isStream(const std::string& fileName)
+{
+    struct stat info {};
+    return ::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 // The first video stream that is a video: cover art shows up as a video
 // stream of one picture.
 std::string describe(int code)
@@ -51,6 +60,10 @@ std::unique_ptr<AviFile> AviFile::Open(const std::string& fileName, VideoFailure
         return nullptr;
     }
     file->m_fileName = fileName;
+    if (isStream(fileName)) {
+        failure = {VideoFailure::Kind::FileRead, "not a regular file"};
+        return nullptr;
+    }
     const int result = file->openContext(file->m_context);
     if (result < 0) {
         failure = OpenFailure(result);
@@ -210,6 +223,10 @@ bool AviFile::Reopen()
         return false;
     AVFormatContext* fresh = nullptr;
     // The same file opens the same way, but it may have changed or gone.
+    if (isStream(m_fileName)) {
+        noteLoss("it is no longer a regular file");
+        return false;
+    }
     const int result = openContext(fresh);
     if (result < 0) {
         avformat_close_input(&fresh);

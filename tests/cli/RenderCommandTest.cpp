@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -412,6 +413,60 @@ TEST_F(RenderCommand, UnreadableTextFileIsOneWarningAndTheRenderGoesOn)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "velmora: warning: Cannot read " + path("absent.txt").toStdString() + ": No such file or directory.\n");
     EXPECT_TRUE(QFile::exists(path("out.png")));
+}
+
+// Inputs that would never end or never open (FIFOs, devices, endless
+// standard input, huge files and texts) are refused before they are read,
+// so nothing waits or grows. A scene or background that is refused is a
+// bad scene, one line naming it; a text file or font, one warning while
+// the render goes on, as for a missing one.
+TEST_F(RenderCommand, InputsThatWouldNeverEndAreRefusedUnread)
+{
+    const std::string fifo = path("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = path("huge.txt").toStdString();
+    std::ofstream(huge).close();
+    ASSERT_EQ(::truncate(huge.c_str(), (2 << 20) + 1), 0);
+    struct Case {
+        const char* name;
+        std::string scene;  // written to scene.json, unless a path is given
+        std::string scenePath;
+        QByteArray input;
+        int status;
+        std::string err;
+    };
+    const std::string scene = path("scene.json").toStdString();
+    const Case cases[] = {
+        {"scene a FIFO", "", fifo, {}, 2, "velmora render: " + fifo + ": not a regular file\n"},
+        {"scene a device", "", "/dev/zero", {}, 2, "velmora render: /dev/zero: not a regular file\n"},
+        {"endless standard input", "", "-", QByteArray((4 << 20) + 100, ' '), 2,
+         "velmora render: <stdin>: larger than the 4 MiB allowed for a scene file\n"},
+        {"background a FIFO", R"({"background": ")" + fifo + R"("})", "", {}, 2,
+         "velmora render: " + scene + ": background: " + fifo + ": not a regular file\n"},
+        {"logo text of 1 MB", R"({"logos": [{"text": ")" + std::string(1 << 20, 'A') + R"("}]})", "", {}, 2,
+         "velmora render: " + scene + ": logos[0].text: longer than the 1000 characters allowed\n"},
+        {"logo text of 10 MB", R"({"logos": [{"text": ")" + std::string(10 << 20, 'A') + R"("}]})", "", {}, 2,
+         "velmora render: " + scene + ": larger than the 4 MiB allowed for a scene file\n"},
+        {"text file a FIFO", R"({"texts": [{"file": ")" + fifo + R"("}]})", "", {}, 0,
+         "velmora: warning: Cannot read " + fifo + ": Not a regular file.\n"},
+        {"text file a device", R"({"texts": [{"file": "/dev/urandom"}]})", "", {}, 0,
+         "velmora: warning: Cannot read /dev/urandom: Not a regular file.\n"},
+        {"text file too large", R"({"texts": [{"file": "huge.txt"}]})", "", {}, 0,
+         "velmora: warning: Cannot read " + huge + ": Larger than the 2 MiB allowed for a text file.\n"},
+        {"font a FIFO", R"({"logos": [{"fontFile": ")" + fifo + R"("}]})", "", {}, 0,
+         "velmora: warning: " + fifo + ": not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("out.png"));
+        const QString scenePath = c.scenePath.empty() ? write("scene.json", c.scene) : QString::fromStdString(c.scenePath);
+        const Outcome run = render({scenePath, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
+                                    QStringLiteral("2"), QStringLiteral("--quiet")},
+                                   c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(QFile::exists(path("out.png")), c.status == 0);
+    }
 }
 
 // The lines of a text file, printed one below the other in a face given

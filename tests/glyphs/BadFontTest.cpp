@@ -3,6 +3,7 @@
 #include "GlyphFixtures.h"
 #include "GlyphTessCallbacks.h"
 #include "GlyphTessellator.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +130,81 @@ TEST_F(BadFonts, CorruptedFontsFailSafely)
         for (int k = 0; k < 400; ++k)
             bytes[where(random)] = static_cast<char>(random());
         expectOpensSafelyOrNotAtAll(write("noisy-" + std::to_string(seed) + ".ttf", bytes));
+    }
+}
+
+// A face is read from the file's bytes in memory. A font file truncated
+// in place while its face is open, as cp over it does for a moment, leaves
+// the open face whole: its glyphs load and outline as before, where a face
+// read from a mapping of the file would be killed by SIGBUS. Opened again,
+// the file is what it now is.
+TEST_F(BadFonts, FileTruncatedUnderAnOpenFaceChangesNothingUntilItIsOpenedAgain)
+{
+    const std::string path = write("in-use.ttf", m_font);
+    fixtures::LoadedFace before;
+    ASSERT_TRUE(before.load(path, 90));
+    for (const std::size_t length : {std::size_t{0}, m_font.size() / 3}) {
+        SCOPED_TRACE(length);
+        fixtures::LoadedFace face;
+        ASSERT_TRUE(face.faceFile.open(path.c_str()));
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(length)), 0);
+        face.sizedFace = std::make_unique<FTSizedFace>(&face.faceFile);
+        ASSERT_TRUE(face.sizedFace->create() && face.sizedFace->setResolutions(96, 96)
+                    && face.sizedFace->setPointSize(90));
+        face.table = std::make_unique<FTGlyphTable>(face.sizedFace.get());
+        ASSERT_TRUE(face.table->create());
+        for (const int code : {'A', 'g', '@'}) {
+            FTGlyphVectorizer now;
+            FTGlyphVectorizer then;
+            ASSERT_TRUE(now.init(face.table->glyph(code)) && now.vectorize());
+            ASSERT_TRUE(then.init(before.table->glyph(code)) && then.vectorize());
+            ASSERT_EQ(now.contourCount(), then.contourCount()) << char(code);
+            for (int c = 0; c < now.contourCount(); ++c) {
+                ASSERT_EQ(now.contour(c)->count, then.contour(c)->count);
+                for (int p = 0; p < now.contour(c)->count; ++p) {
+                    EXPECT_EQ(now.contour(c)->points[p].x, then.contour(c)->points[p].x);
+                    EXPECT_EQ(now.contour(c)->points[p].y, then.contour(c)->points[p].y);
+                }
+            }
+        }
+        if (length == 0) {
+            FTFaceFile again;
+            EXPECT_FALSE(again.open(path.c_str()));
+            EXPECT_EQ(again.failure(), FaceFailure::NotAFont);
+        } else {
+            expectOpensSafelyOrNotAtAll(path);
+        }
+        std::ofstream(path, std::ios::binary) << m_font;
+    }
+}
+
+// Files that are no regular file are refused before a byte of them is
+// read (a FIFO would wait for a writer without end), and so is one whose
+// size alone is past the limit.
+TEST_F(BadFonts, FifosDevicesAndHugeFilesAreRefusedUnread)
+{
+    const std::string fifo = (m_dir / "fifo.ttf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = write("huge.ttf", m_font);
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kFontFileLimit) + 1), 0);
+    struct Case {
+        std::string path;
+        FaceFailure failure;
+        std::string text;
+    };
+    const Case cases[] = {
+        {fifo, FaceFailure::NotAFile, "not a regular file"},
+        {"/dev/zero", FaceFailure::NotAFile, "not a regular file"},
+        {huge, FaceFailure::TooLarge, "larger than the 128 MiB allowed for a font file"},
+        {fifo + "#1", FaceFailure::NotAFile, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FTFaceFile faceFile;
+        ASSERT_TRUE(faceFile.open(fixtures::kLiberationSans.c_str()));
+        expectUnopened(faceFile, c.path);
+        EXPECT_EQ(faceFile.failure(), c.failure);
+        EXPECT_EQ(FaceFailureText(faceFile.failure()), c.text);
     }
 }
 

@@ -307,6 +307,49 @@ TEST_F(LogoFrame, AnyChangeToWhatTheGlyphsComeFromShowsOnTheNextFrame)
     std::filesystem::remove_all(folder);
 }
 
+// A font truncated in place under a logo on the stage, as cp over it does
+// for a moment, never brings the stage down: the next frame tells the file
+// and why, draws nothing of it and the logo spins on; once the file is
+// whole again the logo is back as it was.
+TEST_F(LogoFrame, FontCutShortInUseIsToldAndTheLogoComesBackWithTheFile)
+{
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path folder
+        = std::filesystem::path(::testing::TempDir()) / ("velmora-logo-cut-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string face = (folder / "face.ttf").string();
+    std::filesystem::copy_file(kFonts + "contours.ttf", face);
+    Logo& logo = addLogo("ABC", face);
+    const Image whole = frame();
+    EXPECT_GT(whole.countBrighterThan(0), 0);
+
+    logo.spinSpeedZ = 1;
+    ASSERT_EQ(::truncate(face.c_str(), 0), 0);
+    EXPECT_EQ(frame().countBrighterThan(0), 0);
+    ASSERT_EQ(m_services.messages.size(), 1u);
+    EXPECT_EQ(m_services.messages[0].text, face + ": not a font file that can be read");
+    EXPECT_EQ(logo.angleZ, 1);
+
+    logo.spinSpeedZ = 0;
+    logo.angleZ = 0;
+    std::filesystem::copy_file(kFonts + "contours.ttf", face, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(differing(frame(), whole), 0);
+    EXPECT_EQ(m_services.messages.size(), 1u);
+    std::filesystem::remove_all(folder);
+}
+
+// A logo draws at most kLogoTextLimit characters, whatever text it holds.
+TEST_F(LogoFrame, TextBeyondTheLimitIsNotDrawn)
+{
+    Logo& logo = addLogo(std::string(kLogoTextLimit, 'A') + std::string(100000, 'B'));
+    frame();
+    EXPECT_EQ(g_logoGlyphs.size(), kLogoTextLimit);
+    logo.text = "AB";
+    frame();
+    EXPECT_EQ(g_logoGlyphs.size(), 2u);
+}
+
 TEST_F(LogoFrame, NewLogoHasItsDefaults)
 {
     createLogo();

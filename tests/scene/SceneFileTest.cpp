@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const std::string kFixtures = VELMORA_VIDEO_FIXTURES;
@@ -182,11 +185,15 @@ TEST(SceneFile, RelativePathsAreTakenFromTheScenesFolder)
 TEST(SceneFile, LogoValuesAreChecked)
 {
     struct Case {
-        const char* scene;
-        const char* error;
+        std::string scene;
+        std::string error;
     };
     const Case cases[] = {
         {R"({"logos": [{"text": 5}]})", "s.json: logos[0].text: expected a string"},
+        {R"({"logos": [{}, {"text": ")" + std::string(1001, 'A') + R"("}]})",
+         "s.json: logos[1].text: longer than the 1000 characters allowed"},
+        {R"({"logos": [{"text": ")" + std::string(10 << 20, 'A') + R"("}]})",
+         "s.json: logos[0].text: longer than the 1000 characters allowed"},
         {R"({"logos": [{"text": "\u20ac"}]})", "s.json: logos[0].text: only Latin-1 characters (U+0001 to U+00FF) can be drawn"},
         {R"({"logos": [{"pivotOffset": [1.5, 0, 0]}]})", "s.json: logos[0].pivotOffset[0]: expected a whole number"},
         {R"({"logos": [{"spinSpeed": [0, 11, 0]}]})", "s.json: logos[0].spinSpeed[1]: out of range (-10 to 10)"},
@@ -197,12 +204,98 @@ TEST(SceneFile, LogoValuesAreChecked)
         {R"({"logos": [{}], "currentLogo": -1})", "s.json: currentLogo: out of range (0 to 0)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scene);
+        SCOPED_TRACE(c.scene.substr(0, 80));
         stage::ResetScene();
         StageCamera camera;
         std::string error;
         EXPECT_FALSE(SceneFile::Load("s.json", c.scene, camera, error));
         EXPECT_EQ(error, c.error);
+    }
+    stage::ResetScene();
+}
+
+TEST(SceneFile, LogoTextOfTheMostCharactersAllowedIsKept)
+{
+    stage::ResetScene();
+    StageCamera camera;
+    std::string error;
+    const std::string text(1000, 'W');
+    ASSERT_TRUE(SceneFile::Load("s.json", R"({"logos": [{"text": ")" + text + R"("}]})", camera, error)) << error;
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, text);
+    stage::ResetScene();
+}
+
+// A scene that would never end or never open is refused before it is
+// read, naming the file; so is one whose size alone is past the limit.
+TEST(SceneFile, SceneThatIsNoFileOrTooLargeIsRefusedUnread)
+{
+    QTemporaryDir folder;
+    const std::string fifo = folder.filePath(QStringLiteral("fifo.json")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = folder.filePath(QStringLiteral("huge.json")).toStdString();
+    std::ofstream(huge).close();
+    ASSERT_EQ(::truncate(huge.c_str(), (4 << 20) + 1), 0);
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {"/dev/urandom", "/dev/urandom: not a regular file"},
+        {huge, huge + ": larger than the 4 MiB allowed for a scene file"},
+        {folder.path().toStdString(), folder.path().toStdString() + ": is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        EXPECT_FALSE(SceneFile::LoadFile(c.path, camera, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(g_logoList.empty());
+    }
+}
+
+// A short scene must not make a scene without end: it makes at most 1000
+// logos and 1000 text blocks, whose text files together hold at most 4 MiB
+// (each one alone at most 2 MiB).
+TEST(SceneFile, ScenesMakeAtMostAThousandOfEachAndFourMiBOfText)
+{
+    QTemporaryDir folder;
+    std::ofstream(folder.filePath(QStringLiteral("long.txt")).toStdString()) << std::string(1000000, 'x') << "\n";
+    const auto entries = [](int count, const std::string& entry) {
+        std::string list;
+        for (int i = 0; i < count; ++i)
+            list += (i ? ", " : "") + entry;
+        return list;
+    };
+    struct Case {
+        std::string scene;
+        std::string error;
+        std::size_t logos;
+        std::size_t texts;
+    };
+    const std::string path = folder.filePath(QStringLiteral("s.json")).toStdString();
+    const Case cases[] = {
+        {R"({"logos": [)" + entries(1000, "{}") + "]}", "", 1000, 0},
+        {R"({"logos": [)" + entries(1001, "{}") + "]}", path + ": logos: more than the 1000 entries allowed", 0, 0},
+        {R"({"texts": [)" + entries(1000, "{}") + "]}", "", 0, 1000},
+        {R"({"texts": [)" + entries(1001, "{}") + "]}", path + ": texts: more than the 1000 entries allowed", 0, 0},
+        {R"({"texts": [)" + entries(4, R"({"file": "long.txt"})") + "]}", "", 0, 4},
+        {R"({"texts": [)" + entries(5, R"({"file": "long.txt"})") + "]}",
+         path + ": texts[4].file: the scene's text files together are larger than the 4 MiB allowed", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        EXPECT_EQ(SceneFile::Load(path, c.scene, camera, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(g_logoList.size(), c.logos);
+        EXPECT_EQ(g_textList.size(), c.texts);
     }
     stage::ResetScene();
 }
@@ -362,6 +455,7 @@ TEST_F(SceneBackground, BadBackgroundNamesTheFileAndTheReason)
          kFixtures + "/s.json: background: " + kFixtures + "/absent.avi: no such file"},
         {R"({"background": "audio-only.avi"})",
          kFixtures + "/s.json: background: " + kFixtures + "/audio-only.avi: it has no video stream"},
+        {R"({"background": "/dev/zero"})", kFixtures + "/s.json: background: /dev/zero: not a regular file"},
         {R"({"background": 3})", kFixtures + "/s.json: background: expected a string (a video file)"},
         {R"({"background": ""})", kFixtures + "/s.json: background: expected a video file name"},
     };

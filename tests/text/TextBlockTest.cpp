@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +128,13 @@ TEST(TextBlock, SecondLoadReplacesTheFirstAndStartsAtItsFirstLine)
 TEST(TextBlock, FileThatCannotBeReadIsNamedWithTheReasonAndChangesNothing)
 {
     const TextFile good("kept\nlines\n");
+    // Files that would never end, or never open, are refused before they
+    // are read; so is one whose size alone is past the limit.
+    const std::string fifo = good.folder() + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = good.folder() + "/huge.txt";
+    std::ofstream(huge).close();
+    ASSERT_EQ(::truncate(huge.c_str(), (2 << 20) + 1), 0);
     struct Case {
         std::string path;
         std::string error;
@@ -134,6 +142,10 @@ TEST(TextBlock, FileThatCannotBeReadIsNamedWithTheReasonAndChangesNothing)
     const Case cases[] = {
         {good.folder() + "/missing.txt", "Cannot read " + good.folder() + "/missing.txt: No such file or directory."},
         {good.folder(), "Cannot read " + good.folder() + ": Is a directory."},
+        {fifo, "Cannot read " + fifo + ": Not a regular file."},
+        {"/dev/zero", "Cannot read /dev/zero: Not a regular file."},
+        {"/dev/urandom", "Cannot read /dev/urandom: Not a regular file."},
+        {huge, "Cannot read " + huge + ": Larger than the 2 MiB allowed for a text file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

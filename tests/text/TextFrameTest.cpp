@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -411,6 +414,42 @@ TEST_F(TextFrame, AnyChangeToTheFontShowsOnTheNextFrame)
                                std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(middle(frame()), 0);
     EXPECT_EQ(m_services.messages.size(), 1u);
+    std::filesystem::remove_all(folder);
+}
+
+// A font truncated in place under a text on the stage, as cp over it does
+// for a moment, never brings the stage down: the next frame tells the file
+// and why, and draws nothing of it; once the file is whole again the text
+// is back. A FIFO put in its place is refused unread.
+TEST_F(TextFrame, FontCutShortOrReplacedInUseIsToldAndTheTextComesBack)
+{
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path folder
+        = std::filesystem::path(::testing::TempDir()) / ("velmora-font-cut-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string face = (folder / "face.ttf").string();
+    std::filesystem::copy_file(kAdvances, face);
+
+    TextBlock& block = addBlock({"C"});
+    block.fontFile = face;
+    const PixelPoint origin = fixedOrigin();
+    const auto middle = [&](const Image& image) { return red(image, origin, 50 + 45, 450 + 40); };
+    EXPECT_EQ(middle(frame()), 255);
+
+    ASSERT_EQ(::truncate(face.c_str(), 0), 0);
+    EXPECT_EQ(middle(frame()), 0);
+    ASSERT_EQ(m_services.messages.size(), 1u);
+    EXPECT_EQ(m_services.messages[0].text, face + ": not a font file that can be read");
+
+    std::filesystem::copy_file(kAdvances, face, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(middle(frame()), 255) << "whole again";
+
+    std::filesystem::remove(face);
+    ASSERT_EQ(::mkfifo(face.c_str(), 0600), 0);
+    EXPECT_EQ(middle(frame()), 0);
+    ASSERT_EQ(m_services.messages.size(), 2u);
+    EXPECT_EQ(m_services.messages[1].text, face + ": not a regular file");
     std::filesystem::remove_all(folder);
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -411,6 +412,9 @@ TEST_F(AviPlayer, BadFilesGiveTheirMessageAndNoId)
     std::ofstream(garbage) << "This is a text file that only calls itself an AVI.\n";
     const std::string folder = (scratch / "folder.avi").string();
     std::filesystem::create_directories(folder);
+    // Read, a FIFO without a writer would wait for ever and a device never end.
+    const std::string fifo = (scratch / "fifo.avi").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const struct {
         std::string file;
@@ -422,6 +426,8 @@ TEST_F(AviPlayer, BadFilesGiveTheirMessageAndNoId)
         {fixture("truncated-header.avi"), "File Corrupt or Not In Existance! " + fixture("truncated-header.avi") + "\n",
          "not a video file"},
         {folder, "Error reading avifile " + folder + "\n", "cannot read it"},
+        {fifo, "Error reading avifile " + fifo + "\n", "not a regular file"},
+        {"/dev/zero", "Error reading avifile /dev/zero\n", "not a regular file"},
         {fixture("unsupported.avi"), "Error: Avi type unsupported " + fixture("unsupported.avi") + "\n",
          "no decoder for its video format (ZZZZ)"},
         {fixture("audio-only.avi"), "Couldn't retrieve first AVI frame\n", "no video stream"},
