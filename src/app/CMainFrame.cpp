@@ -27,15 +27,21 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 const char* const kLogoMissing = "No logo created yet";
 const char* const kTextMissing = "No text created yet";
 const char* const kSceneFilter = "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||";
+// The containers people bring clips in; FFmpeg plays every one of them.
+const char* const kVideoFilter = "Video files|*.avi;*.mp4;*.mov;*.mkv;*.mxf;*.webm;*.m4v;*.mpg;*.mpeg;*.m2v;*.ts;*.m2ts;"
+                                 "*.mts;*.vob;*.dv;*.flv;*.wmv;*.asf;*.ogv;*.3gp;*.y4m;*.gif|All files (*.*)|*.*||";
 const char* const kNoOpenGL = "No OpenGL context could be created, so the stage cannot be drawn. "
                               "Check the graphics drivers (Mesa) and the display.";
 
@@ -177,27 +183,27 @@ void CMainFrame::createMenus()
             m_view->setWideView(wide);
     });
 
-    QMenu* logo = bar->addMenu(QStringLiteral("logo"));
-    command = addCommand(logo, QStringLiteral("createLogo"), "ID_LOGO_CREATE");
+    QMenu* logo = bar->addMenu(QStringLiteral("&logo"));
+    command = addCommand(logo, QStringLiteral("&createLogo"), "ID_LOGO_CREATE");
     command->setStatusTip(QStringLiteral("Add a logo to the stage and edit it"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnLogoCreate);
-    command = addCommand(logo, QStringLiteral("editLogo"), "ID_LOGO_EDIT");
+    command = addCommand(logo, QStringLiteral("&editLogo"), "ID_LOGO_EDIT");
     command->setStatusTip(QStringLiteral("Edit the current logo: text, face, colours, size and outline (key E)"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnLogoEdit);
-    command = addCommand(logo, QStringLiteral("spin control"), "ID_LOGO_SPIN");
+    command = addCommand(logo, QStringLiteral("&spin control"), "ID_LOGO_SPIN");
     command->setStatusTip(QStringLiteral("Set the current logo's spin speeds and pivot (key S)"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnLogoSpin);
 
-    QMenu* text = bar->addMenu(QStringLiteral("text file"));
-    command = addCommand(text, QStringLiteral("load text file"), "ID_TEXT_LOAD");
+    QMenu* text = bar->addMenu(QStringLiteral("&text file"));
+    command = addCommand(text, QStringLiteral("&load text file"), "ID_TEXT_LOAD");
     command->setStatusTip(QStringLiteral("Load the lines of a text file and choose how they are shown"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnTextLoad);
-    command = addCommand(text, QStringLiteral("edit text output"), "ID_TEXT_EDIT");
+    command = addCommand(text, QStringLiteral("&edit text output"), "ID_TEXT_EDIT");
     command->setStatusTip(QStringLiteral("Change how the lines are printed, placed and faded"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnTextEdit);
 
-    QMenu* background = bar->addMenu(QStringLiteral("background"));
-    command = addCommand(background, QStringLiteral("load avi file"), "ID_BACKGROUND_LOAD_AVI");
+    QMenu* background = bar->addMenu(QStringLiteral("&background"));
+    command = addCommand(background, QStringLiteral("&load avi file"), "ID_BACKGROUND_LOAD_AVI");
     command->setStatusTip(QStringLiteral("Play a video file behind the stage, looping"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnBackgroundLoadAvi);
 
@@ -265,10 +271,19 @@ void CMainFrame::updateRecentFiles()
     }
 }
 
+// The new logo is the one the dialog edits; Cancel takes it back.
 void CMainFrame::OnLogoCreate()
 {
+    const std::int32_t previous = g_currentLogoIndex;
     createLogo();
-    OnLogoEdit();
+    const Logo* created = g_logoList.back().get();
+    g_currentLogoIndex = static_cast<std::int32_t>(g_logoList.size()) - 1;
+    LogoDialog dialog;
+    placeBesideStage(dialog);
+    if (dialog.exec() == QDialog::Accepted)
+        return;
+    std::erase_if(g_logoList, [created](const auto& logo) { return logo.get() == created; });
+    g_currentLogoIndex = previous;
 }
 
 void CMainFrame::OnLogoEdit()
@@ -277,8 +292,9 @@ void CMainFrame::OnLogoEdit()
         CurrentServices().messageBox(kLogoMissing, "Logo");
         return;
     }
-    // The stage goes on animating behind it.
+    // The stage goes on animating beside it.
     LogoDialog dialog;
+    placeBesideStage(dialog);
     dialog.exec();
 }
 
@@ -289,7 +305,27 @@ void CMainFrame::OnLogoSpin()
         return;
     }
     LogoSpinDialog dialog;
+    placeBesideStage(dialog);
     dialog.exec();
+}
+
+void CMainFrame::placeBesideStage(QDialog& dialog) const
+{
+    dialog.adjustSize();
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect room = shownOn->availableGeometry();
+    const QRect window = frameGeometry();
+    const QSize size = dialog.size();
+    QPoint at(window.right() + 1, window.top());
+    if (at.x() + size.width() > room.right() + 1)
+        at.setX(window.left() - size.width());
+    // No room on either side: the window system's place is as good as any.
+    if (at.x() < room.left())
+        return;
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    dialog.move(at);
 }
 
 void CMainFrame::OnKeySpin()
@@ -314,32 +350,39 @@ void CMainFrame::OnTextEdit()
         CurrentServices().messageBox(kTextMissing, "Text");
         return;
     }
-    // The stage goes on animating behind it; OK puts the block on it.
+    // The stage goes on animating beside it; OK puts the block on it.
     TextDialog dialog;
+    placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted)
         g_textList.front()->active = 1;
 }
 
 void CMainFrame::OnBackgroundLoadAvi()
 {
-    const std::optional<std::string> path =
-        CurrentServices().openFile("avi", "*.avi", "Avi files (*.avi)|*.avi|All files (*.*)|*.*||");
+    const std::optional<std::string> path = CurrentServices().openFile("avi", "*.avi", kVideoFilter);
     if (!path)
         return;
-    CurrentServices().messageBox(*path, kAppTitle);
-    // The player's texture belongs to the view's context. An earlier
-    // player stays loaded and keeps playing, undrawn.
-    std::string reason;
+    // The player's texture belongs to the view's context. A clip that
+    // cannot play leaves the background the user had.
     if (!m_view) {
-        g_backgroundVideo = 0;
         CurrentServices().messageBox("Cannot play " + *path + ": there is no OpenGL to show it with.", kAppTitle);
         return;
     }
+    std::string reason;
     m_view->makeCurrent();
-    g_backgroundVideo = CAvi::Load(*path, kBackgroundTextureSize, &reason);
+    const std::uint32_t loaded = CAvi::Load(*path, kBackgroundTextureSize, &reason);
+    if (loaded != 0) {
+        g_backgroundVideo = loaded;
+        // The clip it replaces stops decoding and gives back its memory.
+        std::erase_if(g_aviPlayers, [loaded](const auto& player) { return player->id != loaded; });
+    }
     m_view->doneCurrent();
-    if (g_backgroundVideo == 0)
+    if (loaded == 0) {
         CurrentServices().messageBox("Cannot play " + *path + ": " + reason + ".", kAppTitle);
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Playing ") + QString::fromStdString(*path) +
+                             QStringLiteral(" behind the stage"));
 }
 
 // Closing the window asks to save first, and ends with every player

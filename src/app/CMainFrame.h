@@ -12,6 +12,7 @@
 class CVelmoraDoc;
 class CVelmoraView;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 
@@ -78,6 +79,9 @@ private:
     StageCamera currentCamera() const;
     void applyCamera(const StageCamera& camera);
     QAction* addCommand(QMenu* menu, const QString& text, const char* idName, const QKeySequence& keys = {});
+    // Puts an editing dialog beside the window, not over the stage it
+    // changes: at its right where the screen has room, else at its left.
+    void placeBesideStage(QDialog& dialog) const;
 
     CVelmoraDoc* m_document;
     CVelmoraView* m_view = nullptr;

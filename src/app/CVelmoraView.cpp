@@ -5,6 +5,7 @@
 #include "SceneRegistry.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QSurfaceFormat>
@@ -281,4 +282,12 @@ void CVelmoraView::mouseMoveEvent(QMouseEvent* event)
         m_lastMouse = cursor;
     }
     QWidget::mouseMoveEvent(event);
+}
+
+void CVelmoraView::wheelEvent(QWheelEvent* event)
+{
+    constexpr float kUnitsPerNotch = 20.0f;
+    // A notch is 120 eighths of a degree; touchpads send smaller steps.
+    m_zoom += kUnitsPerNotch * static_cast<float>(event->angleDelta().y()) / 120.0f;
+    event->accept();
 }

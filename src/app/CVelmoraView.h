@@ -109,6 +109,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The wheel zooms as a drag with both buttons does: away from the user
+    // brings the stage nearer, 20 stage units a notch.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Makes the context the first time the stage window shows, and runs a

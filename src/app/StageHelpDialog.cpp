@@ -25,6 +25,7 @@ const Rows kMouse = {
                     "half a degree a pixel"},
     {"right button", "pans, half a stage unit a pixel; dragging up moves the stage up"},
     {"both buttons", "zooms, by left and right movement only; dragging right brings the stage nearer"},
+    {"wheel", "zooms: turning it away from you brings the stage nearer, 20 stage units a notch"},
 };
 
 QTableWidget* table(const char* name, const char* first, const char* second, const Rows& rows)

@@ -7,8 +7,10 @@
 #include "SceneRegistry.h"
 #include "Services.h"
 #include "OkCancelColumn.h"
+#include "SliderReadout.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <functional>
 
 std::string g_logoFontName;
 std::string g_logoFontFile;
@@ -40,15 +44,22 @@ QLabel* rowLabel(const QString& text, QWidget* dialog)
     return label;
 }
 
-// A group of one slider; an indented one lines up with the colour sliders.
-QGroupBox* sliderGroup(const QString& title, QSlider* slider, bool indented, QWidget* dialog)
+QString colourText(int position)
+{
+    return QString::number(ColourFromPosition(position), 'f', 2);
+}
+
+// A group of one slider and its value; an indented one lines up with the
+// colour sliders.
+QGroupBox* sliderGroup(const QString& title, QSlider* slider, std::function<QString(int)> format, bool indented,
+                       QWidget* dialog)
 {
     auto* group = new QGroupBox(title);
     auto* form = new QFormLayout(group);
     if (indented)
-        form->addRow(rowLabel(QString(), dialog), slider);
+        form->addRow(rowLabel(QString(), dialog), SliderWithReadout(slider, std::move(format)));
     else
-        form->addRow(slider);
+        form->addRow(SliderWithReadout(slider, std::move(format)));
     return group;
 }
 
@@ -57,25 +68,22 @@ QGroupBox* sliderGroup(const QString& title, QSlider* slider, bool indented, QWi
 LogoDialog::LogoDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Logo"));
 
-    // The radios are too narrow for a caption; the tip names the logo.
+    // Two rows of five, each radio captioned with its logo's text.
     auto* selectorGroup = new QGroupBox(QStringLiteral("Select Logo"));
-    auto* selectorRow = new QHBoxLayout(selectorGroup);
+    auto* selectorGrid = new QGridLayout(selectorGroup);
     for (std::size_t i = 0; i < m_selectors.size(); ++i) {
         auto* radio = new QRadioButton;
         radio->setObjectName(idName(kLogoSelectorIds[i]));
-        radio->setToolTip(QStringLiteral("Logo %1").arg(i + 1));
         // The dialog checks the radio of the current logo itself, so a
         // radio whose logo does not exist never stays checked.
         radio->setAutoExclusive(false);
-        radio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const int number = static_cast<int>(i) + 1;
         connect(radio, &QRadioButton::clicked, this, [this, number] { OnSelectLogo(number); });
-        selectorRow->addWidget(radio);
+        selectorGrid->addWidget(radio, static_cast<int>(i / 5), static_cast<int>(i % 5), Qt::AlignLeft);
         m_selectors[i] = radio;
     }
-    selectorRow->addStretch();
 
     m_text = new QLineEdit;
     m_text->setObjectName(idName(IDC_LOGO_TEXT));
@@ -108,9 +116,9 @@ LogoDialog::LogoDialog(QWidget* parent)
         QLabel* outlineLabel = rowLabel(colourNames[i], this);
         if (i == 3)
             outlineLabel->setObjectName(idName(IDC_ALPHA_LABEL));
-        outlineForm->addRow(outlineLabel, m_outline[i]);
+        outlineForm->addRow(outlineLabel, SliderWithReadout(m_outline[i], colourText));
         m_fill[i] = slider(fillIds[i], kColourMaximum);
-        fillForm->addRow(rowLabel(colourNames[i], this), m_fill[i]);
+        fillForm->addRow(rowLabel(colourNames[i], this), SliderWithReadout(m_fill[i], colourText));
     }
 
     m_height = slider(IDC_HEIGHT, kHeightMaximum);
@@ -132,11 +140,17 @@ LogoDialog::LogoDialog(QWidget* parent)
     left->addWidget(new QLabel(QStringLiteral("Choose Font")));
     left->addWidget(m_fontList, 1);
     left->addWidget(m_fontStatus);
-    left->addWidget(sliderGroup(QStringLiteral("Scale"), m_scale, false, this));
+    left->addWidget(sliderGroup(
+        QStringLiteral("Scale"), m_scale,
+        [](int position) { return QString::number(ScaleFromPosition(position), 'f', 1); }, false, this));
     left->addWidget(outlineGroup);
     left->addWidget(fillGroup);
-    left->addWidget(sliderGroup(QStringLiteral("Height"), m_height, true, this));
-    left->addWidget(sliderGroup(QStringLiteral("Outline Width"), m_outlineWidth, true, this));
+    left->addWidget(sliderGroup(
+        QStringLiteral("Height"), m_height,
+        [](int position) { return QString::number(HeightFromPosition(position)); }, true, this));
+    left->addWidget(sliderGroup(
+        QStringLiteral("Outline Width"), m_outlineWidth,
+        [](int position) { return QString::number(OutlineWidthFromPosition(position)); }, true, this));
     left->addWidget(displayGroup);
 
     auto* right = MakeOkCancelColumn(this, [this] { OnOK(); }, QStringLiteral("cancel"));
@@ -158,6 +172,8 @@ QSlider* LogoDialog::slider(int id, int maximum)
 
 void LogoDialog::OnInitDialog()
 {
+    captionSelectors();
+    showCurrentLogo();
     Logo* logo = CurrentLogo();
     if (!logo)
         return;
@@ -256,6 +272,26 @@ void LogoDialog::OnSelectLogo(int number)
     if (Logo* logo = CurrentLogo())
         loadFromLogo(*logo);
     showCurrentLogo();
+}
+
+void LogoDialog::captionSelectors()
+{
+    constexpr int kCaptionWidth = 90;
+    for (std::size_t i = 0; i < m_selectors.size(); ++i) {
+        QRadioButton* radio = m_selectors[i];
+        QString caption = QString::number(i + 1);
+        QString tip = QStringLiteral("Logo %1").arg(i + 1);
+        if (i < g_logoList.size()) {
+            const std::string& logoText = g_logoList[i]->getText();
+            const QString shown = QString::fromLatin1(logoText.data(), static_cast<qsizetype>(logoText.size()));
+            caption += QLatin1Char(' ') + radio->fontMetrics().elidedText(shown, Qt::ElideRight, kCaptionWidth);
+            tip += QStringLiteral(": ") + shown;
+        } else {
+            tip += QStringLiteral(" (none yet)");
+        }
+        radio->setText(caption);
+        radio->setToolTip(tip);
+    }
 }
 
 void LogoDialog::showCurrentLogo()

@@ -71,6 +71,8 @@ private:
     void loadFromLogo(Logo& logo);
     void selectFaceOf(Logo& logo);
     bool lookUpFace(int row, std::string& fontFile);
+    // Captions each radio with its number and its logo's text.
+    void captionSelectors();
     void showCurrentLogo();
     // Says under the font list what went wrong; empty hides it.
     void showFontStatus(const QString& message);

@@ -3,6 +3,7 @@
 #include "Logo.h"
 #include "LogoSliders.h"
 #include "OkCancelColumn.h"
+#include "SliderReadout.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -27,14 +30,20 @@ QSlider* verticalSlider(int id, int maximum)
     return slider;
 }
 
-// Sliders side by side, each over the name of the axis it sets.
-QGroupBox* axisGroup(const QString& title, const std::array<QSlider*, 3>& sliders, const char* const (&axes)[3])
+// Sliders side by side, each under its value and over the name of the
+// axis it sets.
+QGroupBox* axisGroup(const QString& title, const std::array<QSlider*, 3>& sliders, const char* const (&axes)[3],
+                     const std::function<QString(int)>& format)
 {
     auto* group = new QGroupBox(title);
     auto* grid = new QGridLayout(group);
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(sliders[static_cast<std::size_t>(i)], 0, i, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(QString::fromLatin1(axes[i])), 1, i, Qt::AlignHCenter);
+        QSlider* slider = sliders[static_cast<std::size_t>(i)];
+        QLabel* value = MakeSliderReadout(slider, format);
+        value->setAlignment(Qt::AlignCenter);
+        grid->addWidget(value, 0, i, Qt::AlignHCenter);
+        grid->addWidget(slider, 1, i, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QString::fromLatin1(axes[i])), 2, i, Qt::AlignHCenter);
     }
     return group;
 }
@@ -44,7 +53,7 @@ QGroupBox* axisGroup(const QString& title, const std::array<QSlider*, 3>& slider
 LogoSpinDialog::LogoSpinDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Spin and Pivot"));
 
     m_speed = {verticalSlider(IDC_SPIN_X, kSpinSpeedMaximum), verticalSlider(IDC_SPIN_Y, kSpinSpeedMaximum),
                verticalSlider(IDC_SPIN_Z, kSpinSpeedMaximum)};
@@ -57,9 +66,13 @@ LogoSpinDialog::LogoSpinDialog(QWidget* parent)
     auto* buttons = MakeOkCancelColumn(this, [this] { OnOK(); });
 
     auto* row = new QHBoxLayout(this);
-    row->addWidget(axisGroup(QStringLiteral("SpinSpeed"), m_speed, {"X", "Y", "Z"}));
+    // Degrees a frame, and stage units.
+    row->addWidget(axisGroup(QStringLiteral("SpinSpeed"), m_speed, {"X", "Y", "Z"}, [](int position) {
+        return QString::number(SpinSpeedFromPosition(position)) + QStringLiteral("\u00b0");
+    }));
     // The vertical offset's slider stands first, so the labels read Y, X, Z.
-    row->addWidget(axisGroup(QStringLiteral("PivotOffset"), {m_pivot[1], m_pivot[0], m_pivot[2]}, {"Y", "X", "Z"}));
+    row->addWidget(axisGroup(QStringLiteral("PivotOffset"), {m_pivot[1], m_pivot[0], m_pivot[2]}, {"Y", "X", "Z"},
+                             [](int position) { return QString::number(PivotOffsetFromPosition(position)); }));
     row->addWidget(reset, 0, Qt::AlignVCenter);
     row->addLayout(buttons);
 

@@ -3,6 +3,7 @@
 #include "TextBlock.h"
 #include "TextSliders.h"
 #include "OkCancelColumn.h"
+#include "SliderReadout.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -21,11 +24,11 @@ QSlider* slider(int id, int minimum, int maximum)
     return control;
 }
 
-QGroupBox* sliderGroup(const QString& title, QSlider* slider)
+QGroupBox* sliderGroup(const QString& title, QSlider* slider, std::function<QString(int)> format)
 {
     auto* group = new QGroupBox(title);
     auto* column = new QVBoxLayout(group);
-    column->addWidget(slider);
+    column->addLayout(SliderWithReadout(slider, std::move(format)));
     return group;
 }
 
@@ -34,7 +37,7 @@ QGroupBox* sliderGroup(const QString& title, QSlider* slider)
 FadeControlDialog::FadeControlDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Fade"));
 
     m_fadeInCheck = new QCheckBox(QStringLiteral("Fade In"));
     m_fadeInCheck->setObjectName(QString::number(IDC_FADE_IN));
@@ -50,8 +53,11 @@ FadeControlDialog::FadeControlDialog(QWidget* parent)
     checks->addWidget(m_fadeOutCheck);
     auto* left = new QVBoxLayout;
     left->addLayout(checks);
-    left->addWidget(sliderGroup(QStringLiteral("Fade Speed"), m_fadeSpeedSlider));
-    left->addWidget(sliderGroup(QStringLiteral("Sentance Time"), m_sentenceTimeSlider));
+    // The share of full opacity a fade moves each frame, and frames.
+    left->addWidget(sliderGroup(QStringLiteral("Fade Speed"), m_fadeSpeedSlider,
+                                [](int position) { return QString::number(FadeStepFromPosition(position), 'f', 2); }));
+    left->addWidget(sliderGroup(QStringLiteral("Sentance Time"), m_sentenceTimeSlider,
+                                [](int position) { return QStringLiteral("%1 frames").arg(position); }));
     left->addStretch();
 
     auto* right = MakeOkCancelColumn(this, [this] { OnOK(); });

@@ -6,6 +6,7 @@
 #include "TextBlock.h"
 #include "TextSliders.h"
 #include "OkCancelColumn.h"
+#include "SliderReadout.h"
 
 #include <QFileInfo>
 #include <QFormLayout>
@@ -27,6 +28,11 @@ std::string g_textFontName;
 
 namespace {
 
+QString colourText(int position)
+{
+    return QString::number(TextColourFromPosition(position), 'f', 2);
+}
+
 QString idName(int id)
 {
     return QString::number(id);
@@ -46,7 +52,7 @@ QRadioButton* radio(const QString& caption, int id)
 TextDialog::TextDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Text"));
 
     auto* load = new QPushButton(QStringLiteral("Load Text File"));
     load->setObjectName(idName(IDC_LOAD_TEXT_FILE));
@@ -73,7 +79,9 @@ TextDialog::TextDialog(QWidget* parent)
 
     m_pointSizeSlider = slider(IDC_POINT_SIZE, kPointSizeMaximum);
     auto* pointSizeGroup = new QGroupBox(QStringLiteral("Point Size"));
-    (new QVBoxLayout(pointSizeGroup))->addWidget(m_pointSizeSlider);
+    (new QVBoxLayout(pointSizeGroup))
+        ->addLayout(SliderWithReadout(m_pointSizeSlider,
+                                      [](int position) { return QStringLiteral("%1 pt").arg(position); }));
 
     m_redSlider = slider(IDC_RED, kTextColourMaximum);
     m_greenSlider = slider(IDC_GREEN, kTextColourMaximum);
@@ -81,10 +89,10 @@ TextDialog::TextDialog(QWidget* parent)
     m_alphaSlider = slider(IDC_ALPHA, kTextColourMaximum);
     auto* colourGroup = new QGroupBox(QStringLiteral("Fill Colour"));
     auto* colourForm = new QFormLayout(colourGroup);
-    colourForm->addRow(QStringLiteral("Red"), m_redSlider);
-    colourForm->addRow(QStringLiteral("Green"), m_greenSlider);
-    colourForm->addRow(QStringLiteral("Blue"), m_blueSlider);
-    colourForm->addRow(QStringLiteral("Alpha"), m_alphaSlider);
+    colourForm->addRow(QStringLiteral("Red"), SliderWithReadout(m_redSlider, colourText));
+    colourForm->addRow(QStringLiteral("Green"), SliderWithReadout(m_greenSlider, colourText));
+    colourForm->addRow(QStringLiteral("Blue"), SliderWithReadout(m_blueSlider, colourText));
+    colourForm->addRow(QStringLiteral("Alpha"), SliderWithReadout(m_alphaSlider, colourText));
 
     // The buttons of one group box are exclusive among themselves only.
     auto* methodGroup = new QGroupBox(QStringLiteral("PrintMethod"));
@@ -103,7 +111,9 @@ TextDialog::TextDialog(QWidget* parent)
     methodGrid->addWidget(singleLines, 1, 0);
     methodGrid->addWidget(settings, 1, 1);
     methodGrid->addWidget(pan, 2, 0);
-    methodGrid->addWidget(m_panSpeedSlider, 2, 1);
+    // Pixels a frame.
+    methodGrid->addLayout(
+        SliderWithReadout(m_panSpeedSlider, [](int position) { return QString::number(position); }), 2, 1);
 
     auto* locationGroup = new QGroupBox(QStringLiteral("Location"));
     auto* locationGrid = new QGridLayout(locationGroup);

@@ -102,6 +102,7 @@ protected:
     }
 
     static void cancel(QDialog& dialog) { dialog.reject(); }
+    static void keep(QDialog& dialog) { dialog.accept(); }
 
     // A drag over the view, through the window system.
     void drag(Qt::MouseButton button, QPoint from, QPoint to)
@@ -147,7 +148,7 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
     std::vector<std::string> titles;
     for (QAction* popup : m_frame->menuBar()->actions())
         titles.push_back(popup->text().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "logo", "text file", "background", "&Help"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&View", "&logo", "&text file", "&background", "&Help"}));
 
     const auto menu = [&](int i) { return m_frame->menuBar()->actions()[i]->menu(); };
     EXPECT_EQ(itemsOf(menu(0)), (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
@@ -156,9 +157,9 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
     EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "&Wide View"}));
-    EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"createLogo", "editLogo", "spin control"}));
-    EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"load text file", "edit text output"}));
-    EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"load avi file"});
+    EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"&createLogo", "&editLogo", "&spin control"}));
+    EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"&load text file", "&edit text output"}));
+    EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"&load avi file"});
     EXPECT_EQ(itemsOf(menu(6)), (std::vector<std::string>{"&Keys and Mouse...", "-", "&About velmora..."}));
 
     EXPECT_FALSE(m_frame->action("ID_FILE_MRU_FILE1")->isEnabled());
@@ -195,17 +196,50 @@ TEST_F(MainFrame, EmptySceneCommandsAnswerThroughMenusAndKeys)
     }
 }
 
-TEST_F(MainFrame, CreateLogoAppendsAndKeepsTheCurrentLogo)
+// createLogo edits the logo it adds, which becomes current; Cancel takes
+// it back and the logo that was current is again.
+TEST_F(MainFrame, CreateLogoEditsTheNewLogoAndCancelTakesItBack)
 {
     stage::ResetScene();
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     EXPECT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_currentLogoIndex, 1);
+    g_currentLogoIndex = 0;
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    EXPECT_EQ(g_logoList.size(), 2u) << "cancel removes the logo it made";
     EXPECT_EQ(g_currentLogoIndex, 0);
-    // With logos, editLogo and the keys no longer refuse.
+    // With logos, editLogo and the keys no longer refuse, and Cancel there
+    // removes nothing.
     withDialog([&] { trigger("ID_LOGO_EDIT"); }, cancel);
     withDialog([&] { QTest::keyClick(m_frame->view(), Qt::Key_S); }, cancel);
+    EXPECT_EQ(g_logoList.size(), 2u);
     EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// The editing dialogs stand beside the window where the screen has room,
+// so the stage they change stays in sight.
+TEST_F(MainFrame, DialogsOpenBesideTheStage)
+{
+    stage::ResetScene();
+    createLogo();
+    const QRect room = m_frame->screen()->availableGeometry();
+    const QRect saved = m_frame->geometry();
+    m_frame->resize(480, 400);
+    m_frame->move(room.topLeft());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->frameGeometry().left() <= room.left() + 40; }));
+    for (const char* id : {"ID_LOGO_EDIT", "ID_LOGO_SPIN"}) {
+        SCOPED_TRACE(id);
+        QRect dialogPlace;
+        withDialog([&] { trigger(id); },
+                   [&](QDialog& dialog) {
+                       dialogPlace = dialog.frameGeometry();
+                       dialog.reject();
+                   });
+        EXPECT_GE(dialogPlace.left(), m_frame->frameGeometry().right() - 1) << "the dialog leaves the stage in view";
+    }
+    m_frame->setGeometry(saved);
     stage::ResetScene();
 }
 
@@ -221,11 +255,12 @@ TEST_F(MainFrame, LogoDialogsOpenOnTheCurrentLogo)
         shown = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT).text().toStdString();
         dialog.reject();
     };
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, readText);
-    EXPECT_EQ(shown, "LOGO");
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     g_logoList[0]->text = "FIRST";
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, readText);
-    EXPECT_EQ(shown, "FIRST") << "a new logo does not become current";
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
+    g_currentLogoIndex = 0;
+    withDialog([&] { trigger("ID_LOGO_EDIT"); }, readText);
+    EXPECT_EQ(shown, "FIRST");
 
     Logo& second = *g_logoList[1];
     second.text = "SECOND";
@@ -354,32 +389,42 @@ TEST_F(MainFrame, LoadedLineAppearsOnTheStage)
     stage::ResetScene();
 }
 
-TEST_F(MainFrame, LoadAviAsksWithItsFilterThenShowsThePath)
+// The file dialog offers every common video container; a clip that plays
+// is named in the status bar, with no box to dismiss.
+TEST_F(MainFrame, LoadAviOffersEveryVideoTypeAndSaysWhatPlays)
 {
+    ResetSceneRegistry();
     trigger("ID_BACKGROUND_LOAD_AVI");
     ASSERT_EQ(m_services->fileRequests.size(), 1u);
     EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "avi");
-    EXPECT_EQ(m_services->fileRequests[0].initialName, "*.avi");
-    EXPECT_EQ(m_services->fileRequests[0].filter, "Avi files (*.avi)|*.avi|All files (*.*)|*.*||");
+    const std::string filter = m_services->fileRequests[0].filter;
+    for (const char* pattern : {"*.avi;", "*.mp4;", "*.mov;", "*.mkv;", "*.mxf;", "*.ts;", "*.webm;"})
+        EXPECT_NE(filter.find(pattern), std::string::npos) << pattern << " in " << filter;
+    EXPECT_NE(filter.find("|All files (*.*)|*.*||"), std::string::npos) << filter;
     EXPECT_TRUE(m_services->messages.empty()) << "cancel shows nothing";
 
-    m_services->fileAnswers.push_back(std::string("/clips/night drive.avi"));
+    const std::string clip = std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi";
+    m_services->fileAnswers.push_back(clip);
     trigger("ID_BACKGROUND_LOAD_AVI");
-    ASSERT_GE(m_services->messages.size(), 1u);
-    EXPECT_EQ(m_services->messages[0].text, "/clips/night drive.avi");
-    EXPECT_EQ(m_services->messages[0].caption, "velmora");
+    EXPECT_TRUE(m_services->messages.empty()) << m_services->messages[0].text;
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Playing " + clip + " behind the stage");
+    ResetSceneRegistry();
 }
 
-// A clip plays on the stage; a file that cannot play says so and clears
-// the background, while the earlier player plays on, undrawn.
+int threadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A clip plays on the stage and replaces the one before it, which stops
+// decoding; a file that cannot play says so and the background stays.
 TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
 {
     ResetSceneRegistry();
     const std::string clip = std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi";
     m_services->fileAnswers.push_back(clip);
     trigger("ID_BACKGROUND_LOAD_AVI");
-    ASSERT_EQ(m_services->messages.size(), 1u);
-    EXPECT_EQ(m_services->messages[0].text, clip);
+    EXPECT_TRUE(m_services->messages.empty());
     EXPECT_EQ(g_backgroundVideo, 1u);
 
     CVelmoraView* view = m_frame->view();
@@ -394,17 +439,23 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
     const std::string missing = "/clips/night drive.avi";
     m_services->fileAnswers.push_back(missing);
     trigger("ID_BACKGROUND_LOAD_AVI");
-    ASSERT_EQ(m_services->messages.size(), 3u);
-    EXPECT_EQ(m_services->messages[1].text, missing);
-    EXPECT_EQ(m_services->messages[2].text, "Cannot play /clips/night drive.avi: no such file.");
-    EXPECT_EQ(m_services->messages[2].caption, "velmora");
-    EXPECT_EQ(g_backgroundVideo, 0u);
+    ASSERT_EQ(m_services->messages.size(), 1u);
+    EXPECT_EQ(m_services->messages[0].text, "Cannot play /clips/night drive.avi: no such file.");
+    EXPECT_EQ(m_services->messages[0].caption, "velmora");
+    EXPECT_EQ(g_backgroundVideo, 1u) << "the clip that played stays";
     EXPECT_EQ(g_aviPlayers.size(), 1u);
 
     m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/mpeg4.avi");
     trigger("ID_BACKGROUND_LOAD_AVI");
-    EXPECT_EQ(g_backgroundVideo, 2u);
-    EXPECT_EQ(g_aviPlayers.size(), 2u);
+    const int threadsWithOneClip = threadCount();
+    for (int load = 0; load < 5; ++load) {
+        m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + (load % 2 ? "/three.avi" : "/mpeg4.avi"));
+        trigger("ID_BACKGROUND_LOAD_AVI");
+    }
+    ASSERT_EQ(g_aviPlayers.size(), 1u) << "each clip released the one it replaced";
+    EXPECT_EQ(g_aviPlayers[0]->id, g_backgroundVideo);
+    EXPECT_EQ(g_aviPlayers[0]->fileName, std::string(VELMORA_VIDEO_FIXTURES) + "/mpeg4.avi");
+    EXPECT_LE(threadCount(), threadsWithOneClip) << "no decoder goes on out of sight";
     ResetSceneRegistry();
 }
 
@@ -470,7 +521,8 @@ TEST_F(MainFrame, HelpShowsTheKeysAndTheMouseDrags)
                          "half a degree a pixel",
                          "right button: pans, half a stage unit a pixel; dragging up moves the stage up",
                          "both buttons: zooms, by left and right movement only; dragging right brings the stage "
-                         "nearer"}));
+                         "nearer",
+                         "wheel: zooms: turning it away from you brings the stage nearer, 20 stage units a notch"}));
 }
 
 // After drags with each button, Reset Camera (the Home key or the View
@@ -650,7 +702,7 @@ TEST_F(MainFrame, SaveWritesTheSceneUnderTheChosenName)
     EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "cancel writes nothing";
 
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_frame->windowTitle() == QStringLiteral("Untitled* - velmora"); }))
         << "a change shows in the title";
 
@@ -680,7 +732,7 @@ TEST_F(MainFrame, SaveThatFailsSaysWhyAndStaysUnsaved)
     QTemporaryDir dir;
     const std::string notAFolder = dir.filePath(QStringLiteral("file")).toStdString();
     std::ofstream(notAFolder) << "a file";
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     m_services->fileAnswers.push_back(notAFolder + "/title.json");
     trigger("ID_FILE_SAVE_AS");
     ASSERT_EQ(m_services->messages.size(), 1u);
@@ -698,7 +750,7 @@ TEST_F(MainFrame, OpeningABadSceneChangesNothing)
     trigger("ID_FILE_NEW");
     QTemporaryDir dir;
     const std::string good = dir.filePath(QStringLiteral("good.json")).toStdString();
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     g_logoList[0]->text = "KEEP";
     m_services->fileAnswers.push_back(good);
     trigger("ID_FILE_SAVE_AS");
@@ -737,7 +789,7 @@ TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
     stage::ResetScene();
     trigger("ID_FILE_NEW");
     QTemporaryDir dir;
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
     trigger("ID_BACKGROUND_LOAD_AVI");
     m_frame->view()->m_panX = 30;
@@ -1002,8 +1054,7 @@ TEST_F(RenderFromTheWindow, WritesWhatVelmoraRenderWritesOfTheSavedScene)
     const std::string scene = dir.filePath(QStringLiteral("scene.json")).toStdString();
     m_services->fileAnswers.push_back(scene);
     trigger("ID_FILE_SAVE_AS");
-    ASSERT_EQ(m_services->messages.size(), 1u) << "the clip's name only";
-    m_services->messages.clear();
+    ASSERT_TRUE(m_services->messages.empty()) << m_services->messages[0].text;
 
     // Browse puts the chosen name in the dialog.
     const QString png = dir.filePath(QStringLiteral("window.png"));
@@ -1061,7 +1112,7 @@ TEST_F(RenderFromTheWindow, WritesWhatVelmoraRenderWritesOfTheSavedScene)
 // left, and the stage goes on turning.
 TEST_F(RenderFromTheWindow, CancelLeavesNothingBehind)
 {
-    withDialog([&] { trigger("ID_LOGO_CREATE"); }, cancel);
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
     g_logoList[0]->spinSpeedY = 3;
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("frames")));

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <vector>
@@ -201,6 +202,27 @@ TEST_F(StageView, MouseMovesTheCameraAsTheTableSays)
     EXPECT_FLOAT_EQ(m_view.m_panX, 10);
     EXPECT_FLOAT_EQ(m_view.m_zoom, 20);
     EXPECT_FLOAT_EQ(m_view.m_rotY, 0.001f + 5);
+}
+
+// The wheel zooms: a notch away from the user brings the stage 20 units
+// nearer, a notch back takes it away; a touchpad's part notch, part of it.
+TEST_F(StageView, WheelZoomsTheCamera)
+{
+    m_view.stopTimer();
+    const Image before = grab();
+    const struct {
+        int delta;
+        float zoom;
+    } steps[] = {{120, 20}, {240, 60}, {-120, 40}, {30, 45}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.delta);
+        const QPointF at(200, 150);
+        QWheelEvent wheel(at, m_view.mapToGlobal(at), QPoint(), QPoint(0, step.delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&m_view, &wheel);
+        EXPECT_FLOAT_EQ(m_view.m_zoom, step.zoom);
+    }
+    EXPECT_NE(grab().rgba, before.rgba) << "the nearer stage shows";
 }
 
 std::vector<float> values(const StageCamera& camera)

@@ -4,6 +4,7 @@
 #include "HeadlessRenderer.h"
 #include "Logo.h"
 #include "LogoDialog.h"
+#include "LogoSliders.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
@@ -145,21 +146,22 @@ TEST_F(LogoDialogTest, OpensOnANewLogoShowingItsValues)
     LogoDialog dialog;
     dialog.show();
 
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "Dialog");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Logo");
     EXPECT_EQ(shownText(dialog), "LOGO");
     struct Slider {
         int id;
         int position;
         int maximum;
+        const char* shown;
     };
     // 0.7 and 0.9 are held just below those values; they show rounded.
     const Slider sliders[] = {
-        {LogoDialog::IDC_SCALE, 10, 50},         {LogoDialog::IDC_OUTLINE_RED, 50, 100},
-        {LogoDialog::IDC_OUTLINE_GREEN, 70, 100}, {LogoDialog::IDC_OUTLINE_BLUE, 90, 100},
-        {LogoDialog::IDC_OUTLINE_ALPHA, 80, 100}, {LogoDialog::IDC_FILL_RED, 100, 100},
-        {LogoDialog::IDC_FILL_GREEN, 70, 100},    {LogoDialog::IDC_FILL_BLUE, 20, 100},
-        {LogoDialog::IDC_FILL_ALPHA, 80, 100},    {LogoDialog::IDC_HEIGHT, 0, 20},
-        {LogoDialog::IDC_OUTLINE_WIDTH, 3, 10},
+        {LogoDialog::IDC_SCALE, 10, 50, "1.0"},          {LogoDialog::IDC_OUTLINE_RED, 50, 100, "0.50"},
+        {LogoDialog::IDC_OUTLINE_GREEN, 70, 100, "0.70"}, {LogoDialog::IDC_OUTLINE_BLUE, 90, 100, "0.90"},
+        {LogoDialog::IDC_OUTLINE_ALPHA, 80, 100, "0.80"}, {LogoDialog::IDC_FILL_RED, 100, 100, "1.00"},
+        {LogoDialog::IDC_FILL_GREEN, 70, 100, "0.70"},    {LogoDialog::IDC_FILL_BLUE, 20, 100, "0.20"},
+        {LogoDialog::IDC_FILL_ALPHA, 80, 100, "0.80"},    {LogoDialog::IDC_HEIGHT, 0, 20, "0"},
+        {LogoDialog::IDC_OUTLINE_WIDTH, 3, 10, "3"},
     };
     for (const Slider& s : sliders) {
         SCOPED_TRACE(s.id);
@@ -168,7 +170,14 @@ TEST_F(LogoDialogTest, OpensOnANewLogoShowingItsValues)
         EXPECT_EQ(slider.minimum(), 0);
         EXPECT_EQ(slider.maximum(), s.maximum);
         EXPECT_EQ(slider.orientation(), Qt::Horizontal);
+        EXPECT_EQ(ReadoutOf(dialog, s.id), s.shown);
     }
+    // The value follows the handle.
+    QTest::keyClick(&ControlOf<QSlider>(dialog, LogoDialog::IDC_SCALE), Qt::Key_PageUp);
+    EXPECT_EQ(ReadoutOf(dialog, LogoDialog::IDC_SCALE),
+              QString::number(ScaleFromPosition(ControlOf<QSlider>(dialog, LogoDialog::IDC_SCALE).value()), 'f', 1)
+                  .toStdString());
+    EXPECT_NE(ReadoutOf(dialog, LogoDialog::IDC_SCALE), "1.0");
 
     // Every family name of the installed outline fonts, sorted, with the
     // logo's own face selected: its list position becomes the logo's.
@@ -183,7 +192,7 @@ TEST_F(LogoDialogTest, OpensOnANewLogoShowingItsValues)
     EXPECT_EQ(logo.fontIndex, rowOf(dialog, "Liberation Sans"));
     EXPECT_EQ(g_logoFontIndex, logo.fontIndex);
 
-    EXPECT_EQ(checkedSelector(dialog), 0) << "no logo selector is checked on opening";
+    EXPECT_EQ(checkedSelector(dialog), 1) << "the current logo's selector is checked on opening";
     const auto& control = ControlOf<QPushButton>(dialog, LogoDialog::IDC_CONTROL);
     EXPECT_EQ(control.text().toStdString(), "Control");
     EXPECT_FALSE(control.isEnabled());
@@ -399,6 +408,29 @@ TEST_F(LogoDialogTest, SelectorsMakeTheirLogoCurrentWhenItExists)
     click(dialog, LogoDialog::IDOK);
     EXPECT_EQ(g_logoList[2]->text, "THREE");
     EXPECT_EQ(g_logoList[0]->text, "ONE");
+}
+
+// Each selector names its logo, so a user picks a logo by what it says.
+TEST_F(LogoDialogTest, SelectorsCarryTheirLogosText)
+{
+    addLogo("ONE");
+    addLogo("TWO");
+    addLogo("A TITLE FAR TOO LONG FOR ITS LITTLE RADIO BUTTON");
+    g_currentLogoIndex = 1;
+    LogoDialog dialog;
+    dialog.show();
+    const auto caption = [&](int number) {
+        return ControlOf<QRadioButton>(dialog, LogoDialog::kLogoSelectorIds[static_cast<std::size_t>(number - 1)])
+            .text()
+            .toStdString();
+    };
+    EXPECT_EQ(caption(1), "1 ONE");
+    EXPECT_EQ(caption(2), "2 TWO");
+    EXPECT_TRUE(caption(3).starts_with("3 A TITLE")) << caption(3);
+    EXPECT_LT(caption(3).size(), 30u) << "long texts are cut short: " << caption(3);
+    EXPECT_EQ(caption(4), "4");
+    EXPECT_EQ(caption(10), "10");
+    EXPECT_EQ(checkedSelector(dialog), 2);
 }
 
 // The reload shows the newly current logo's own face, and OK keeps its file.

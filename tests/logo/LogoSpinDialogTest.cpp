@@ -63,10 +63,13 @@ TEST_F(LogoSpinDialogTest, OpensOnTheCurrentLogo)
         int offsets[3];
         int speedPositions[3];
         int pivotPositions[3];
+        const char* speedsShown[3];
+        const char* offsetsShown[3];
     };
     const Case cases[] = {
-        {"new logo", {0, 0, 0}, {0, 0, 0}, {10, 10, 10}, {100, 100, 100}},
-        {"spinning, off centre", {3, -4, 10}, {20, -50, 100}, {13, 6, 20}, {120, 50, 200}},
+        {"new logo", {0, 0, 0}, {0, 0, 0}, {10, 10, 10}, {100, 100, 100}, {"0°", "0°", "0°"}, {"0", "0", "0"}},
+        {"spinning, off centre", {3, -4, 10}, {20, -50, 100}, {13, 6, 20}, {120, 50, 200}, {"3°", "-4°", "10°"},
+         {"20", "-50", "100"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,12 +80,14 @@ TEST_F(LogoSpinDialogTest, OpensOnTheCurrentLogo)
         logo().pivotOffsetY = c.offsets[1];
         logo().pivotOffsetZ = c.offsets[2];
         LogoSpinDialog dialog;
-        EXPECT_EQ(dialog.windowTitle().toStdString(), "Dialog");
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Spin and Pivot");
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(position(dialog, kSpeedIds[i]), c.speedPositions[i]) << kSpeedIds[i];
             EXPECT_EQ(ControlOf<QSlider>(dialog, kSpeedIds[i]).maximum(), 20);
             EXPECT_EQ(position(dialog, kPivotIds[i]), c.pivotPositions[i]) << kPivotIds[i];
             EXPECT_EQ(ControlOf<QSlider>(dialog, kPivotIds[i]).maximum(), 200);
+            EXPECT_EQ(ReadoutOf(dialog, kSpeedIds[i]), c.speedsShown[i]);
+            EXPECT_EQ(ReadoutOf(dialog, kPivotIds[i]), c.offsetsShown[i]);
         }
     }
 }

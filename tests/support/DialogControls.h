@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QString>
 #include <QTest>
@@ -19,6 +20,13 @@ Control& ControlOf(const QWidget& dialog, int id)
     if (!control)
         throw std::runtime_error("the dialog has no control " + std::to_string(id) + " of that kind");
     return *control;
+}
+
+// What the value label beside a slider shows.
+inline std::string ReadoutOf(const QWidget& dialog, int sliderId)
+{
+    const auto* label = dialog.findChild<QLabel*>(QString::number(sliderId) + QStringLiteral("Value"));
+    return label ? label->text().toStdString() : "(no readout)";
 }
 
 // Picks an entry of a font list as a user does: scrolled to and clicked.

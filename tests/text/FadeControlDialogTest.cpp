@@ -48,7 +48,7 @@ TEST_F(FadeDialogTest, OpensShowingTheBlocksFadesAndTiming)
 {
     FadeControlDialog dialog;
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "Dialog");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Fade");
     const auto& fadeIn = ControlOf<QCheckBox>(dialog, FadeControlDialog::IDC_FADE_IN);
     const auto& fadeOut = ControlOf<QCheckBox>(dialog, FadeControlDialog::IDC_FADE_OUT);
     EXPECT_EQ(fadeIn.text().toStdString(), "Fade In");
@@ -63,6 +63,8 @@ TEST_F(FadeDialogTest, OpensShowingTheBlocksFadesAndTiming)
     EXPECT_EQ(time.minimum(), 4);
     EXPECT_EQ(time.maximum(), 500);
     EXPECT_EQ(time.value(), 125);
+    EXPECT_EQ(ReadoutOf(dialog, FadeControlDialog::IDC_FADE_SPEED), "0.04");
+    EXPECT_EQ(ReadoutOf(dialog, FadeControlDialog::IDC_SENTENCE_TIME), "125 frames");
     std::vector<std::string> groups;
     for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.push_back(group->title().toStdString());

@@ -133,15 +133,17 @@ TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
     TextDialog dialog;
     dialog.show();
 
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "Dialog");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Text");
     struct Slider {
         int id;
         int position;
         int maximum;
+        const char* shown;
     };
     const Slider sliders[] = {
-        {TextDialog::IDC_POINT_SIZE, 20, 50}, {TextDialog::IDC_RED, 100, 100},  {TextDialog::IDC_GREEN, 100, 100},
-        {TextDialog::IDC_BLUE, 100, 100},     {TextDialog::IDC_ALPHA, 100, 100}, {TextDialog::IDC_PAN_SPEED, 10, 30},
+        {TextDialog::IDC_POINT_SIZE, 20, 50, "20 pt"}, {TextDialog::IDC_RED, 100, 100, "1.00"},
+        {TextDialog::IDC_GREEN, 100, 100, "1.00"},     {TextDialog::IDC_BLUE, 100, 100, "1.00"},
+        {TextDialog::IDC_ALPHA, 100, 100, "1.00"},     {TextDialog::IDC_PAN_SPEED, 10, 30, "10"},
     };
     for (const Slider& s : sliders) {
         SCOPED_TRACE(s.id);
@@ -150,7 +152,11 @@ TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
         EXPECT_EQ(slider.minimum(), 0);
         EXPECT_EQ(slider.maximum(), s.maximum);
         EXPECT_EQ(slider.orientation(), Qt::Horizontal);
+        EXPECT_EQ(ReadoutOf(dialog, s.id), s.shown);
     }
+    QTest::keyClick(&ControlOf<QSlider>(dialog, TextDialog::IDC_RED), Qt::Key_End);
+    QTest::keyClick(&ControlOf<QSlider>(dialog, TextDialog::IDC_RED), Qt::Key_Home);
+    EXPECT_EQ(ReadoutOf(dialog, TextDialog::IDC_RED), "0.00") << "the value follows the handle";
     for (const int id : kAllRadios)
         EXPECT_FALSE(ControlOf<QRadioButton>(dialog, id).isChecked()) << id;
     const char* const locations[] = {"TL", "TC", "TR", "CL", "C", "CR", "BL", "BC", "BR"};
