@@ -39,9 +39,8 @@ TEST(NoOpenGL, WindowOpensWithOneMessageAndWorkingCommands)
     // A background cannot play without OpenGL, and says so.
     services.fileAnswers.push_back(std::string("/clips/any.avi"));
     frame->action("ID_BACKGROUND_LOAD_AVI")->trigger();
-    ASSERT_EQ(services.messages.size(), 4u);
-    EXPECT_EQ(services.messages[2].text, "/clips/any.avi");
-    EXPECT_EQ(services.messages[3].text, "Cannot play /clips/any.avi: there is no OpenGL to show it with.");
+    ASSERT_EQ(services.messages.size(), 3u);
+    EXPECT_EQ(services.messages[2].text, "Cannot play /clips/any.avi: there is no OpenGL to show it with.");
     frame->action("ID_APP_EXIT")->trigger();
     EXPECT_FALSE(frame->isVisible());
 }

@@ -223,9 +223,8 @@ TEST_F(UserPath, ATitleMadeInTheWindowShowsAndRendersTheSame)
     const std::string clipFile = std::string(VELMORA_VIDEO_FIXTURES) + "/solid.avi";
     m_services->fileAnswers.push_back(clipFile);
     menu("ID_BACKGROUND_LOAD_AVI");
-    ASSERT_EQ(m_services->messages.size(), 1u);
-    EXPECT_EQ(m_services->messages[0].text, clipFile) << "the clip's path is shown";
-    m_services->messages.clear();
+    ASSERT_TRUE(m_services->messages.empty()) << m_services->messages[0].text;
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Playing " + clipFile + " behind the stage");
 
     const std::string scene = folder.filePath(QStringLiteral("title.json")).toStdString();
     m_services->fileAnswers.push_back(scene);
