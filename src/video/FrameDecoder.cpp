@@ -156,6 +156,9 @@ bool FrameDecoder::restart()
     m_haveFrame = false;
     m_haveAhead = false;
     m_next = 0;
+    // Each pass finds the end anew: a file copied over while it played may
+    // have been caught short for a moment, and must not loop short for ever.
+    m_endFound = false;
     // A file whose seek has missed the start once is reopened from then on.
     if (!m_seekMisses && m_file->Seek()) {
         m_lost = false;

@@ -39,7 +39,8 @@ public:
     // without going back to the start of the file.
     bool DecodesOn(std::uint32_t n) const;
 
-    // Whether decoding has reached the end of the stream.
+    // Whether decoding has reached the end of the stream since it last
+    // started from the beginning.
     bool EndFound() const { return m_endFound; }
     // Frames the stream has: all of them once EndFound, until then as
     // many as are known to decode.

@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -368,6 +369,41 @@ TEST_F(AviPlayer, ClipThatGoesAwayHoldsItsPictureUntilItIsBack)
     // The clip's timing went on meanwhile: frame 3 is due.
     player.Update(player.framePeriod + 0.01f);
     EXPECT_EQ(countedFrame(centreOf(player)), 3);
+    CAvi::DestroyAll();
+    std::filesystem::remove_all(scratch);
+}
+
+// A clip cut short in place while it plays, as a copy over it does for a
+// moment: the player goes on with the frames it can still read, loops over
+// them, and plays the whole clip again once the file is whole again.
+TEST_F(AviPlayer, ClipCutShortWhilePlayingLoopsWhatItStillHas)
+{
+    // Another run of the suite may be under way on the same machine.
+    const std::filesystem::path scratch
+        = std::filesystem::temp_directory_path() / ("velmora-video-cut-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    // A transport stream is read again from the file on every pass.
+    const std::filesystem::path clip = scratch / "clip.ts";
+    std::filesystem::copy_file(fixture("counted.ts"), clip);
+    std::string reason;
+    ASSERT_NE(CAvi::Load(clip.string(), 64, &reason), 0u) << reason;
+    CAvi& player = *g_aviPlayers.back();
+    EXPECT_EQ(playCounted(player, 20).back(), 19);
+
+    ASSERT_EQ(::truncate(clip.c_str(), static_cast<off_t>(std::filesystem::file_size(clip) / 2)), 0);
+    // The pass under way was read before the cut.
+    playCounted(player, 20);
+    const std::vector<int> shown = playCounted(player, 40);
+    EXPECT_LT(player.frameCount, 20u);
+    EXPECT_GT(player.frameCount, 0u);
+    EXPECT_EQ(*std::max_element(shown.begin() + 1, shown.end()), static_cast<int>(player.frameCount) - 1);
+    EXPECT_GE(std::count(shown.begin() + 1, shown.end(), 0), 2) << "it loops";
+
+    std::filesystem::copy_file(fixture("counted.ts"), clip, std::filesystem::copy_options::overwrite_existing);
+    const std::vector<int> whole = playCounted(player, 60);
+    EXPECT_EQ(*std::max_element(whole.begin(), whole.end()), 19) << "whole again, it plays whole";
+    EXPECT_EQ(player.frameCount, 20u);
     CAvi::DestroyAll();
     std::filesystem::remove_all(scratch);
 }
