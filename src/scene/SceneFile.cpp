@@ -146,9 +146,11 @@ public:
                 std::size_t limit)
     {
         const QJsonValue value = object.value(QLatin1String(name));
-        if (value.isUndefined())
-            return true;
-        const std::string key = join(where, name);
+        return value.isUndefined() || latin1(value, join(where, name), out);
+    }
+
+    bool latin1(const QJsonValue& value, const std::string& key, std::string& out)
+    {
         if (!value.isString())
             return fail(key, "expected a string");
         const QString text = value.toString();
@@ -201,6 +203,27 @@ private:
         return text.str();
     }
 
+public:
+    // An array of lines drawn on the stage, each Latin-1.
+    bool latin1Lines(const QJsonObject& object, const std::string& where, const char* name,
+                     std::vector<std::string>& out)
+    {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isUndefined())
+            return true;
+        const std::string key = join(where, name);
+        if (!value.isArray())
+            return fail(key, "expected an array of strings");
+        const QJsonArray array = value.toArray();
+        out.resize(static_cast<std::size_t>(array.size()));
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (!latin1(array[i], key + "[" + std::to_string(i) + "]", out[static_cast<std::size_t>(i)]))
+                return false;
+        }
+        return true;
+    }
+
+private:
     std::string m_path;
     std::string m_folder;
     std::string m_error;
@@ -334,15 +357,18 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where,
         return reader.fail(where, "expected an object");
     const QJsonObject object = value.toObject();
     if (!reader.onlyKeys(object, where,
-                         {"file", "face", "fontFile", "pointSize", "colour", "printMethod", "location", "posX", "posY",
-                          "panSpeed", "fadeIn", "fadeOut", "fadeStep", "sentenceTime", "active"}))
+                         {"file", "lines", "face", "fontFile", "pointSize", "colour", "printMethod", "location", "posX",
+                          "posY", "panSpeed", "fadeIn", "fadeOut", "fadeStep", "sentenceTime", "active"}))
         return false;
     if (object.contains(QLatin1String("face")) && object.contains(QLatin1String("fontFile")))
         return reader.fail(where, "give either face or fontFile, not both");
+    if (object.contains(QLatin1String("file")) && object.contains(QLatin1String("lines")))
+        return reader.fail(where, "give either file or lines, not both");
 
     g_textList.push_back(std::make_unique<TextBlock>());
     TextBlock& block = *g_textList.back();
     std::string file;
+    std::vector<std::string> lines;
     std::string face;
     std::string fontFile;
     int printMethod = block.printMethod;
@@ -350,7 +376,8 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where,
     int active = 1;
     float* colour[] = {&block.colour.red, &block.colour.green, &block.colour.blue, &block.colour.alpha};
     constexpr double kFar = 10000;
-    if (!reader.string(object, where, "file", file) || !reader.string(object, where, "face", face)
+    if (!reader.string(object, where, "file", file) || !reader.latin1Lines(object, where, "lines", lines)
+        || !reader.string(object, where, "face", face)
         || !reader.string(object, where, "fontFile", fontFile)
         || !reader.number(object, where, "pointSize", block.pointSize, 0, 50)
         || !reader.numbers(object, where, "colour", colour, 0, 1)
@@ -392,6 +419,8 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where,
             return reader.fail(join(where, "file"), "the scene's text files together are larger than the "
                                                         + std::to_string(kSceneTextLimit >> 20) + " MiB allowed");
     }
+    if (object.contains(QLatin1String("lines")))
+        block.setLines(std::move(lines));
     return true;
 }
 

@@ -137,6 +137,8 @@ private:
         QJsonObject entry;
         if (!block.file.empty())
             entry.insert(QStringLiteral("file"), path(block.file));
+        else if (!block.lines.empty() || block.text != TextBlock::kDefaultText)
+            entry.insert(QStringLiteral("lines"), lines(block.lines));
         if (const std::string font = block.fullFontPath(); font != m_defaultFont)
             entry.insert(QStringLiteral("fontFile"), path(font));
         entry.insert(QStringLiteral("pointSize"), block.pointSize);
@@ -155,6 +157,15 @@ private:
         entry.insert(QStringLiteral("sentenceTime"), block.sentenceTime);
         entry.insert(QStringLiteral("active"), block.active != 0);
         return entry;
+    }
+
+    // Drawn one byte a character, so Latin-1.
+    static QJsonArray lines(const std::vector<std::string>& lines)
+    {
+        QJsonArray array;
+        for (const std::string& line : lines)
+            array.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        return array;
     }
 
     static std::string backgroundFile()

@@ -130,14 +130,19 @@ bool TextBlock::loadLines(const std::string& path, std::string& error)
     if (!line.empty())
         newLines.push_back(std::move(line));
 
-    lines = std::move(newLines);
+    setLines(std::move(newLines));
     this->file = path;
+    return true;
+}
+
+void TextBlock::setLines(std::vector<std::string> newLines)
+{
+    lines = std::move(newLines);
     lineIndex = 0;
     // The pan shows the lines as one, a visible gap between them.
     text.clear();
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i == 0 ? "" : kPanGap) + lines[i];
-    return true;
 }
 
 void TextBlock::chooseLocation(int code)

@@ -19,6 +19,8 @@ class TextBlock : public PixmapFont {
 public:
     // Anchor codes 1 to 9, in the order of kLocationLabels.
     static constexpr std::array<const char*, 9> kLocationLabels{"TL", "TC", "TR", "CL", "C", "CR", "BL", "BC", "BR"};
+    // What a block shows before it is given lines.
+    static constexpr const char* kDefaultText = "hello";
     enum PrintMethod { PrintAllLines = 0, PrintSingleLines = 1, SingleLinePan = 2 };
 
     TextBlock();
@@ -30,6 +32,10 @@ public:
     // code. On failure the block keeps what it had and error says which
     // file could not be read, and why.
     bool loadLines(const std::string& path, std::string& error);
+    // Replaces lines and text with the given lines, one character code a
+    // byte, and starts again at the first; the block's file is left as it
+    // was, for the caller to say where the lines came from.
+    void setLines(std::vector<std::string> newLines);
 
     // Draws one frame by printMethod and moves the timing and the pan on.
     // Needs the stage's OpenGL context, its projection set and the camera
@@ -49,6 +55,11 @@ public:
     // the bottom row.
     void choosePrintMethod(int method);
 
+    // Moves to the next line (after the last, the first) and starts its
+    // time: what the line timing does when a line's time is up, and what
+    // a remote control's Next does at once.
+    void nextLine();
+
     // The file draw opens: fontFile as it is when it is an absolute path,
     // otherwise fontFile inside fontDir.
     std::string fullFontPath() const;
@@ -57,7 +68,7 @@ public:
     std::string fontFile;
     std::string fontPath;
     int active = 0;
-    std::string text = "hello";
+    std::string text = kDefaultText;
     int posY = 450;
     int posX = 50;
     ColourRGBA colour{1.0f, 1.0f, 1.0f, 1.0f};

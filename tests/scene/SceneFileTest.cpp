@@ -376,6 +376,11 @@ TEST(SceneFile, TextValuesAreChecked)
         {R"({"texts": [{"face": "DejaVu Sans", "fontFile": "x.ttf"}]})",
          "s.json: texts[0]: give either face or fontFile, not both"},
         {R"({"texts": [{"text": "hello"}]})", "s.json: texts[0].text: unknown key"},
+        {R"({"texts": [{"file": "a.txt", "lines": ["a"]}]})", "s.json: texts[0]: give either file or lines, not both"},
+        {R"({"texts": [{"lines": "one line"}]})", "s.json: texts[0].lines: expected an array of strings"},
+        {R"({"texts": [{"lines": ["one", 2]}]})", "s.json: texts[0].lines[1]: expected a string"},
+        {R"({"texts": [{"lines": ["\u20ac 5"]}]})",
+         "s.json: texts[0].lines[0]: only Latin-1 characters (U+0001 to U+00FF) can be drawn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -385,6 +390,27 @@ TEST(SceneFile, TextValuesAreChecked)
         EXPECT_FALSE(SceneFile::Load("s.json", c.scene, camera, error));
         EXPECT_EQ(error, c.error);
     }
+    stage::ResetScene();
+}
+
+// A block can carry its own lines instead of naming a file; an empty list
+// shows nothing.
+TEST(SceneFile, TextsCarryTheirOwnLines)
+{
+    stage::ResetScene();
+    StageCamera camera;
+    std::string error;
+    ASSERT_TRUE(SceneFile::Load("s.json", R"({"texts": [{"lines": ["Anna Berg", "", "Caf\u00e9"], "printMethod": "single"},
+                                                        {"lines": []}]})",
+                                camera, error))
+        << error;
+    ASSERT_EQ(g_textList.size(), 2u);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Anna Berg", "", "Caf\xe9"}));
+    EXPECT_EQ(g_textList[0]->text, "Anna BergCaf\xe9");
+    EXPECT_TRUE(g_textList[0]->file.empty());
+    EXPECT_EQ(g_textList[0]->printMethod, TextBlock::PrintSingleLines);
+    EXPECT_TRUE(g_textList[1]->lines.empty());
+    EXPECT_EQ(g_textList[1]->text, "");
     stage::ResetScene();
 }
 

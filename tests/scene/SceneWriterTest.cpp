@@ -199,6 +199,28 @@ TEST_F(SavedScene, EveryTextFieldSurvivesTheRoundTrip)
     EXPECT_EQ(untouched.fullFontPath(), TextBlock().fullFontPath());
 }
 
+// Lines given to a block rather than read from a file are written as the
+// block's own, and an emptied block stays empty.
+TEST_F(SavedScene, OwnLinesSurviveTheRoundTrip)
+{
+    for (int i = 0; i < 3; ++i)
+        g_textList.push_back(std::make_unique<TextBlock>());
+    g_textList[0]->setLines({"Caf\xe9 Berg", "", "Second"});
+    g_textList[1]->setLines({});
+
+    StageCamera camera;
+    const std::string text = SceneWriter::Text(camera, "");
+    EXPECT_NE(text.find("\"Caf\u00e9 Berg\""), std::string::npos) << text;
+    roundTrip(path("lines.json"), camera);
+
+    ASSERT_EQ(g_textList.size(), 3u);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Caf\xe9 Berg", "", "Second"}));
+    EXPECT_TRUE(g_textList[0]->file.empty());
+    EXPECT_TRUE(g_textList[1]->lines.empty());
+    EXPECT_EQ(g_textList[1]->text, "") << "an emptied block is not the untouched one";
+    EXPECT_EQ(g_textList[2]->text, "hello");
+}
+
 TEST_F(SavedScene, AnEmptyStageWritesOnlyTheCamera)
 {
     StageCamera camera;
