@@ -4,10 +4,13 @@
 #include "AviPlayer.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
+#include "ControlServer.h"
 #include "Logo.h"
+#include "ProgramOutput.h"
 #include "LogoDialog.h"
 #include "LogoSpinDialog.h"
 #include "RenderDialog.h"
+#include "RemoteControlDialog.h"
 #include "RenderJob.h"
 #include "Resource.h"
 #include "SceneRegistry.h"
@@ -18,6 +21,7 @@
 #include "StageHelpDialog.h"
 #include "TextBlock.h"
 #include "TextDialog.h"
+#include "WindowStage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QShortcut>
@@ -93,6 +98,7 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
 
 CMainFrame::~CMainFrame()
 {
+    m_control.reset();
     if (m_view)
         m_view->ReleaseVideoPlayers();
 }
@@ -182,6 +188,15 @@ void CMainFrame::createMenus()
         if (m_view)
             m_view->setWideView(wide);
     });
+    view->addSeparator();
+    command = addCommand(view, QStringLiteral("Remote &Control..."), "ID_VIEW_REMOTE_CONTROL");
+    command->setStatusTip(QStringLiteral("Drive the stage from a browser or another program, and see where to reach it"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnViewRemoteControl);
+    command = addCommand(view, QStringLiteral("Program &Output"), "ID_VIEW_PROGRAM_OUTPUT");
+    command->setStatusTip(QStringLiteral("Show the stage alone, full screen, as a render frames it (Escape there closes it)"));
+    command->setCheckable(true);
+    command->setEnabled(m_view != nullptr);
+    connect(command, &QAction::toggled, this, &CMainFrame::OnViewProgramOutput);
 
     QMenu* logo = bar->addMenu(QStringLiteral("&logo"));
     command = addCommand(logo, QStringLiteral("&createLogo"), "ID_LOGO_CREATE");
@@ -450,6 +465,60 @@ void CMainFrame::OnHelpKeys()
 void CMainFrame::OnViewResetCamera()
 {
     applyCamera(StageCamera());
+}
+
+void CMainFrame::OnViewRemoteControl()
+{
+    RemoteControlDialog dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::OnViewProgramOutput(bool shown)
+{
+    if (!m_view)
+        return;
+    if (!shown) {
+        m_view->CloseProgramOutput();
+        return;
+    }
+    if (m_view->programOutput())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    for (QScreen* other : QGuiApplication::screens()) {
+        if (other != this->screen())
+            screen = other;
+    }
+    if (!OpenProgramOutput(screen)) {
+        action("ID_VIEW_PROGRAM_OUTPUT")->setChecked(false);
+        CurrentServices().messageBox("The program output needs the stage's OpenGL, which is not ready.", kAppTitle);
+    }
+}
+
+bool CMainFrame::OpenProgramOutput(QScreen* screen)
+{
+    if (!m_view || !screen || !m_view->OpenProgramOutput(screen))
+        return false;
+    QAction* command = action("ID_VIEW_PROGRAM_OUTPUT");
+    const QSignalBlocker quiet(command);
+    command->setChecked(true);
+    connect(m_view->programOutput(), &ProgramOutput::closing, this, [command] { command->setChecked(false); },
+            Qt::QueuedConnection);
+    return true;
+}
+
+bool CMainFrame::StartRemoteControl(const ControlAddress& where, const std::string& token, std::string& reason)
+{
+    if (m_control) {
+        reason = "the remote control already listens at " + m_control->address().url();
+        return false;
+    }
+    auto stage = std::make_unique<WindowStage>(this);
+    auto server = std::make_unique<ControlServer>(stage.get());
+    if (!server->start(where, token, reason))
+        return false;
+    m_controlStage = std::move(stage);
+    m_control = std::move(server);
+    return true;
 }
 
 void CMainFrame::OnFileNew()

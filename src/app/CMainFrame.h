@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlAddress.h"
 #include "RecentFileList.h"
 #include "RenderDialog.h"
 #include "StageCamera.h"
@@ -9,12 +10,15 @@
 
 #include <memory>
 
+class ControlServer;
 class CVelmoraDoc;
 class CVelmoraView;
+class WindowStage;
 class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
+class QScreen;
 
 // The main window: menus, keys, status bar and the stage view, and the
 // commands that add to the scene.
@@ -30,6 +34,7 @@ public:
     // The menu action of a command, found by its id's name ("ID_LOGO_EDIT").
     QAction* action(const char* idName) const;
     QLabel* messagePane() const { return m_messagePane; }
+    CVelmoraDoc* document() const { return m_document; }
 
     void OnLogoCreate();
     void OnLogoEdit();
@@ -51,6 +56,25 @@ public:
     // background, while the stage goes on.
     void OnFileRender();
     void OnFileMru(int index);
+    void OnViewRemoteControl();
+    // Opens or closes the program output, on the screen the window is not
+    // on when there is one.
+    void OnViewProgramOutput(bool shown);
+    // Opens the program output on screen once the stage can draw; false
+    // when there is no OpenGL to draw it with.
+    bool OpenProgramOutput(QScreen* screen);
+
+    // Starts the remote control at where; token (empty: none) is then
+    // needed by its API. False, with the reason, when it cannot listen or
+    // already runs.
+    bool StartRemoteControl(const ControlAddress& where, const std::string& token, std::string& reason);
+    // The running remote control, or null.
+    ControlServer* remoteControl() const { return m_control.get(); }
+
+    // The camera of the stage view (the starting one without a view), and
+    // setting it, as the mouse does.
+    StageCamera currentCamera() const;
+    void applyCamera(const StageCamera& camera);
 
     // Opens the scene file at path in place of the stage, after asking to
     // save unsaved changes; what `velmora FILE` and the recent files do.
@@ -76,8 +100,6 @@ private:
     void updateRecentFiles();
     bool openDocument(const QString& path);
     bool saveDocument(const QString& path);
-    StageCamera currentCamera() const;
-    void applyCamera(const StageCamera& camera);
     QAction* addCommand(QMenu* menu, const QString& text, const char* idName, const QKeySequence& keys = {});
     // Puts an editing dialog beside the window, not over the stage it
     // changes: at its right where the screen has room, else at its left.
@@ -99,4 +121,7 @@ private:
     // Dialogs and the mouse change the stage in place from many places, so
     // the title looks for changes a few times a second.
     QTimer m_titleTimer;
+    // The stage the remote control sees, before the server that borrows it.
+    std::unique_ptr<WindowStage> m_controlStage;
+    std::unique_ptr<ControlServer> m_control;
 };

@@ -7,59 +7,10 @@
 #include "SceneRegistry.h"
 #include "SceneWriter.h"
 #include "ShapeFont.h"
+#include "StageContents.h"
 #include "TextBlock.h"
 
 #include <algorithm>
-#include <set>
-#include <vector>
-
-namespace {
-
-// What the stage holds, taken off it while another scene loads, so that a
-// scene that fails to load can be undone without a trace.
-struct StageContents {
-    std::vector<std::unique_ptr<Logo>> logos;
-    std::vector<std::unique_ptr<TextBlock>> texts;
-    std::int32_t currentLogo = 0;
-    std::uint32_t background = 0;
-    std::int32_t sentenceTicks = 0;
-    std::int32_t stageWidth = kDefaultStageWidth;
-    std::int32_t stageHeight = kDefaultStageHeight;
-    std::set<std::uint32_t> players;
-
-    static StageContents Take()
-    {
-        StageContents taken;
-        taken.logos = std::move(g_logoList);
-        taken.texts = std::move(g_textList);
-        taken.currentLogo = g_currentLogoIndex;
-        taken.background = g_backgroundVideo;
-        taken.sentenceTicks = g_sentenceTicks;
-        taken.stageWidth = g_stageWidth;
-        taken.stageHeight = g_stageHeight;
-        for (const auto& player : g_aviPlayers)
-            taken.players.insert(player->id);
-        g_logoList.clear();
-        g_textList.clear();
-        ResetSceneRegistry();
-        return taken;
-    }
-
-    // Drops whatever the failed load made and puts this back.
-    void restore()
-    {
-        std::erase_if(g_aviPlayers, [&](const auto& player) { return !players.contains(player->id); });
-        g_logoList = std::move(logos);
-        g_textList = std::move(texts);
-        g_currentLogoIndex = currentLogo;
-        g_backgroundVideo = background;
-        g_sentenceTicks = sentenceTicks;
-        g_stageWidth = stageWidth;
-        g_stageHeight = stageHeight;
-    }
-};
-
-}
 
 void CVelmoraDoc::OnNewDocument(const StageCamera& camera)
 {

@@ -2,6 +2,7 @@
 
 #include "AviPlayer.h"
 #include "GLContextGeneration.h"
+#include "ProgramOutput.h"
 #include "SceneRegistry.h"
 
 #include <QMouseEvent>
@@ -85,6 +86,7 @@ CVelmoraView::CVelmoraView(QWidget* parent)
 CVelmoraView::~CVelmoraView()
 {
     m_timer.stop();
+    CloseProgramOutput();
     ReleaseVideoPlayers();
     if (m_context)
         gl_context::Destroyed(m_context.get());
@@ -186,19 +188,25 @@ QImage CVelmoraView::grabFramebuffer()
     return grabbed;
 }
 
-void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame)
+void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame, QImage* programGrabbed)
 {
     ++m_framesRun;
     makeCurrent();
     const stage::View view = stageView();
     const QSize drawable(view.width, view.height);
     const qreal ratio = m_stage->devicePixelRatio();
-    stage::SetupProjection(view);
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
     const bool timed = timerFrame && m_measureDrawing && m_frameTimes.frames > 0;
     const auto start = std::chrono::steady_clock::now();
-    stage::Draw(camera(), stage::FrameOptions());
+    QSize picture;
+    if (m_program) {
+        picture = m_program->pictureSize(QSize(g_stageWidth, g_stageHeight));
+        drawProgramFrame(picture, drawable);
+    } else {
+        stage::SetupProjection(view);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
+        stage::Draw(camera(), stage::FrameOptions());
+    }
     if (timed) {
         gl->glFinish();
         m_frameTimes.drawingMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -214,10 +222,99 @@ void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame)
     // A hidden window's frame is drawn and kept in its back buffer, unseen.
     if (m_stage->isExposed())
         m_context->swapBuffers(m_stage);
+    if (m_program)
+        m_program->present(m_programTexture, picture, programGrabbed);
     stage::Advance(m_clock);
     // A message from the frame waits for the user in its own turn of the
     // event loop, where the frame timer goes on firing.
     QTimer::singleShot(0, this, [] { stage::PostMessages(); });
+}
+
+void CVelmoraView::drawProgramFrame(QSize picture, QSize drawable)
+{
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    if (picture != m_programSize) {
+        releaseProgramTarget();
+        m_programSize = picture;
+        gl->glGenTextures(1, &m_programTexture);
+        gl->glBindTexture(GL_TEXTURE_2D, m_programTexture);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width(), picture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        gl->glGenRenderbuffers(1, &m_programDepth);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, m_programDepth);
+        gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, picture.width(), picture.height());
+        gl->glGenFramebuffers(1, &m_programFramebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_programFramebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_programTexture, 0);
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_programDepth);
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_programFramebuffer);
+    // Framed as velmora render frames a picture of this size.
+    stage::View programView;
+    programView.width = picture.width();
+    programView.height = picture.height();
+    stage::SetupProjection(programView);
+    stage::FrameOptions options;
+    options.guides = false;
+    stage::Draw(camera(), options);
+
+    // The view shows the same picture, fitted and centred on black.
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_programFramebuffer);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_context->defaultFramebufferObject());
+    gl->glViewport(0, 0, drawable.width(), drawable.height());
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    const QSize fitted = picture.scaled(drawable, Qt::KeepAspectRatio);
+    const int x = (drawable.width() - fitted.width()) / 2;
+    const int y = (drawable.height() - fitted.height()) / 2;
+    gl->glBlitFramebuffer(0, 0, picture.width(), picture.height(), x, y, x + fitted.width(), y + fitted.height(),
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
+    // The program's context reads the texture next.
+    gl->glFlush();
+}
+
+void CVelmoraView::releaseProgramTarget()
+{
+    if (!m_programFramebuffer)
+        return;
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    gl->glDeleteFramebuffers(1, &m_programFramebuffer);
+    gl->glDeleteRenderbuffers(1, &m_programDepth);
+    gl->glDeleteTextures(1, &m_programTexture);
+    m_programFramebuffer = m_programDepth = m_programTexture = 0;
+    m_programSize = QSize();
+}
+
+bool CVelmoraView::OpenProgramOutput(QScreen* screen)
+{
+    if (!m_glReady || m_program)
+        return m_program != nullptr;
+    auto program = std::make_unique<ProgramOutput>(screen, m_context.get());
+    if (!program->ready())
+        return false;
+    program->showFullScreen();
+    m_program = std::move(program);
+    return true;
+}
+
+void CVelmoraView::CloseProgramOutput()
+{
+    if (!m_program)
+        return;
+    makeCurrent();
+    releaseProgramTarget();
+    m_program.reset();
+}
+
+QImage CVelmoraView::grabProgramOutput()
+{
+    QImage grabbed;
+    if (m_glReady && m_program)
+        runFrame(nullptr, false, &grabbed);
+    return grabbed;
 }
 
 void CVelmoraView::OnTimer()

@@ -11,7 +11,9 @@
 
 #include <memory>
 
+class ProgramOutput;
 class QOpenGLContext;
+class QScreen;
 class QWindow;
 
 // The stage view: owns the OpenGL context, draws a frame on every tick of
@@ -96,6 +98,16 @@ public:
     // textures live in it.
     void ReleaseVideoPlayers();
 
+    // Opens the program output on screen: from the next frame on, each
+    // frame is drawn once, as a render frames it and without guides, and
+    // shown both there and in this view. False without a context.
+    bool OpenProgramOutput(QScreen* screen);
+    void CloseProgramOutput();
+    ProgramOutput* programOutput() const { return m_program.get(); }
+    // Runs a frame, as grabFramebuffer does, and returns the program
+    // output's picture (null without one).
+    QImage grabProgramOutput();
+
     bool m_leftDown = false;
     bool m_rightDown = false;
     QPoint m_lastMouse;
@@ -122,8 +134,13 @@ private:
     // A frame and what it has to tell the user: drawn, read back into
     // grabbed if given, shown if the stage window is, then the clock moves.
     // A timer's frame has its drawing timed when asked; repaints and
-    // grabs are not among the frames the times average.
-    void runFrame(QImage* grabbed = nullptr, bool timerFrame = false);
+    // grabs are not among the frames the times average. programGrabbed,
+    // when given, gets the program output's picture.
+    void runFrame(QImage* grabbed = nullptr, bool timerFrame = false, QImage* programGrabbed = nullptr);
+    // Draws the frame into the program's texture, of picture's size, and
+    // shows it in this view too.
+    void drawProgramFrame(QSize picture, QSize drawable);
+    void releaseProgramTarget();
 
     // Owned by the container widget that embeds it in the view.
     QWindow* m_stage = nullptr;
@@ -137,4 +154,10 @@ private:
     bool m_glReady = false;
     FrameTimes m_frameTimes;
     bool m_measureDrawing = false;
+    std::unique_ptr<ProgramOutput> m_program;
+    // What the program frame is drawn into, in this view's context.
+    unsigned m_programFramebuffer = 0;
+    unsigned m_programTexture = 0;
+    unsigned m_programDepth = 0;
+    QSize m_programSize;
 };

@@ -1,14 +1,23 @@
 #include "CommandLine.h"
 
+#include "CMainFrame.h"
 #include "CVelmoraApp.h"
+#include "CVelmoraView.h"
+#include "ControlAccess.h"
+#include "ControlAddress.h"
+#include "ControlServer.h"
 #include "DialogCommand.h"
 #include "NearestWord.h"
 #include "WindowPlatform.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +41,10 @@ void printHelp()
         "                                     save a picture of a dialog, no display needed\n"
         "       velmora screenshot SCENE -o OUTPUT.png [--frames N] [--stats]\n"
         "                                     save a picture of the window on a scene\n"
+        "       velmora --control [ADDRESS:]PORT [--control-token TOKEN] [SCENE]\n"
+        "                                     open the window with its remote control on\n"
+        "       velmora --program-output SCREEN [SCENE]\n"
+        "                                     open the window and the program output\n"
         "       velmora --help, -h            show this help\n"
         "       velmora --version             show the version\n"
         "\n"
@@ -51,6 +64,17 @@ void printHelp()
         "editLogo, Home Reset Camera. Drag over the stage with the left button to\n"
         "rotate the camera, with the right button to pan, with both to zoom.\n"
         "Help > Keys and Mouse shows them all.\n"
+        "\n"
+        "--control starts the remote control: an HTTP API over the scene, in the\n"
+        "scene file's JSON, and a control panel for a browser at its address. It\n"
+        "listens on 127.0.0.1 unless ADDRESS is given (0.0.0.0 for every network);\n"
+        "any other address needs a token, given with --control-token or made up\n"
+        "and printed at start. Port 0 lets the system choose one. View > Remote\n"
+        "Control... shows the address, or starts it from the window.\n"
+        "\n"
+        "--program-output opens a borderless, full-screen window on SCREEN (its\n"
+        "number from 0, or its name) showing the stage alone, as velmora render\n"
+        "frames it; View > Program Output opens and closes it, Escape closes it.\n"
         "\n"
         "Exit status:\n"
         "  0  the window was closed, or the render or picture is done\n"
@@ -72,6 +96,31 @@ int unknownArgument(const std::string& argument)
     std::fprintf(stderr, "velmora: unknown %s %s%s (see velmora --help)\n",
                  argument.starts_with('-') ? "option" : "argument", argument.c_str(), hint.c_str());
     return kExitUsage;
+}
+
+// A screen by its number in Qt's list (from 0) or its name ("HDMI-1").
+QScreen* findScreen(const std::string& which)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        if (screen->name().toStdString() == which)
+            return screen;
+    }
+    std::size_t number = 0;
+    const auto [end, ec] = std::from_chars(which.data(), which.data() + which.size(), number);
+    if (which.empty() || ec != std::errc() || end != which.data() + which.size()
+        || number >= static_cast<std::size_t>(screens.size()))
+        return nullptr;
+    return screens[static_cast<qsizetype>(number)];
+}
+
+std::string screenList()
+{
+    std::string list;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        list += (i ? ", " : "") + std::to_string(i) + " (" + screens[i]->name().toStdString() + ")";
+    return list;
 }
 
 int noDisplay(const std::string& why)
@@ -98,7 +147,50 @@ int RunVersionCommand()
 
 int RunWindowCommand(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments;
+    std::optional<ControlAddress> control;
+    std::optional<std::string> token;
+    std::optional<std::string> programScreen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument != "--control" && argument != "--control-token" && argument != "--program-output") {
+            arguments.push_back(argument);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "velmora: %s needs a value (see velmora --help)\n", argument.c_str());
+            return kExitUsage;
+        }
+        const std::string value = argv[++i];
+        if (argument == "--program-output") {
+            programScreen = value;
+            continue;
+        }
+        if (argument == "--control-token") {
+            if (value.empty()) {
+                std::fprintf(stderr, "velmora: --control-token: the token must not be empty\n");
+                return kExitUsage;
+            }
+            token = value;
+            continue;
+        }
+        control = ControlAddress::Parse(value);
+        if (!control) {
+            std::fprintf(stderr, "velmora: --control: expected [ADDRESS:]PORT, for example 8080 or 0.0.0.0:8080, not %s\n",
+                         value.c_str());
+            return kExitUsage;
+        }
+    }
+    if (token && !control) {
+        std::fprintf(stderr, "velmora: --control-token needs --control (see velmora --help)\n");
+        return kExitUsage;
+    }
+    // Another address than this computer's own is reached from other
+    // computers: it never goes without a token.
+    const bool madeUpToken = control && !token && !control->address.isLoopback();
+    if (madeUpToken)
+        token = ControlAccess::NewToken();
+
     std::string scene;
     if (!arguments.empty()) {
         const std::string& first = arguments[0];
@@ -121,5 +213,36 @@ int RunWindowCommand(int argc, char** argv)
     CVelmoraApp theApp;
     if (!theApp.InitInstance(scene))
         return kExitFailure;
+    if (programScreen) {
+        QScreen* screen = findScreen(*programScreen);
+        if (!screen) {
+            std::fprintf(stderr, "velmora: --program-output: no screen %s; the screens are %s\n", programScreen->c_str(),
+                         screenList().c_str());
+            return kExitUsage;
+        }
+        // The stage draws once the window is on the screen.
+        auto* wait = new QTimer(theApp.mainFrame());
+        QObject::connect(wait, &QTimer::timeout, theApp.mainFrame(), [&theApp, screen, wait] {
+            CVelmoraView* view = theApp.mainFrame()->view();
+            if (view && !view->glReady())
+                return;
+            wait->deleteLater();
+            if (!theApp.mainFrame()->OpenProgramOutput(screen))
+                std::fprintf(stderr, "velmora: --program-output: there is no OpenGL to draw it with\n");
+        });
+        wait->start(50);
+    }
+    if (control) {
+        std::string reason;
+        if (!theApp.mainFrame()->StartRemoteControl(*control, token.value_or(""), reason)) {
+            std::fprintf(stderr, "velmora: --control: cannot listen at %s: %s\n", control->url().c_str(), reason.c_str());
+            return kExitFailure;
+        }
+        // The one place a made-up token is told: the link to the panel
+        // carries it after the #, which the browser keeps to itself.
+        const std::string url = theApp.mainFrame()->remoteControl()->address().url();
+        std::printf("velmora: remote control at %s%s\n", url.c_str(), madeUpToken ? ("#token=" + *token).c_str() : "");
+        std::fflush(stdout);
+    }
     return application.exec();
 }

@@ -156,7 +156,7 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
                                                          "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
-    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "&Wide View"}));
+    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "&Wide View", "-", "Remote &Control...", "Program &Output"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"&createLogo", "&editLogo", "&spin control"}));
     EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"&load text file", "&edit text output"}));
     EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"&load avi file"});

@@ -1,0 +1,155 @@
+#include "SceneStage.h"
+
+#include "AviPlayer.h"
+#include "FontOpenReport.h"
+#include "Logo.h"
+#include "SceneFile.h"
+#include "SceneRegistry.h"
+#include "SceneWriter.h"
+#include "Services.h"
+#include "ShapeFont.h"
+#include "StageContents.h"
+#include "TextBlock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Messages a load would show in a box, kept to be told in the reply: a
+// box waiting for the operator inside a request would let further
+// requests in halfway through the load.
+class KeptMessages : public Services {
+public:
+    KeptMessages()
+        : m_host(CurrentServices())
+    {
+        SetCurrentServices(this);
+    }
+    ~KeptMessages() override { SetCurrentServices(&m_host); }
+    KeptMessages(const KeptMessages&) = delete;
+    KeptMessages& operator=(const KeptMessages&) = delete;
+
+    void messageBox(const std::string& text, const std::string&) override { messages.push_back(text); }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    SaveAnswer askToSave(const std::string&, const std::string&) override { return SaveAnswer::Cancel; }
+    std::vector<std::string> fontFamilies() override { return m_host.fontFamilies(); }
+
+    std::vector<std::string> messages;
+
+private:
+    Services& m_host;
+};
+
+// A logo entry without its angle, which spinning moves on every frame.
+QJsonValue standing(const QJsonValue& logo)
+{
+    QJsonObject entry = logo.toObject();
+    entry.remove(QStringLiteral("angle"));
+    return entry;
+}
+
+}
+
+QJsonObject SceneStage::scene() const
+{
+    std::string folder;
+    if (const std::string path = scenePath(); !path.empty()) {
+        std::error_code failure;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+        folder = (failure ? std::filesystem::path(path) : absolute).parent_path().lexically_normal().string();
+    }
+    return QJsonDocument::fromJson(QByteArray::fromStdString(SceneWriter::Text(camera(), folder))).object();
+}
+
+std::string SceneStage::fingerprint() const
+{
+    return SceneWriter::Fingerprint(camera());
+}
+
+bool SceneStage::replace(const QJsonObject& incoming, std::string& error, std::vector<std::string>& warnings)
+{
+    const QJsonObject before = scene();
+    QJsonObject next = incoming;
+    // The clip playing stays, without starting over, when the scene names it still.
+    const QString backgroundKey = QStringLiteral("background");
+    const bool keepBackground = g_backgroundVideo != 0 && next.contains(backgroundKey)
+        && next.value(backgroundKey) == before.value(backgroundKey);
+    if (keepBackground)
+        next.remove(backgroundKey);
+
+    const std::string path = scenePath().empty() ? std::string("-") : scenePath();
+    beginLoad();
+    bool loaded = false;
+    {
+        KeptMessages messages;
+        StageContents old = StageContents::Take();
+        StageCamera camera;
+        std::string failure;
+        loaded = SceneFile::Load(path, QJsonDocument(next).toJson(QJsonDocument::Compact).toStdString(), camera,
+                                 failure);
+        if (!loaded) {
+            old.restore();
+            const std::string prefix = (path == "-" ? std::string("<stdin>") : path) + ": ";
+            error = failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure;
+        } else {
+            // What the new scene leaves as it was stays as it is, mid-line and mid-turn.
+            const QJsonArray oldLogos = before.value(QStringLiteral("logos")).toArray();
+            const QJsonArray newLogos = next.value(QStringLiteral("logos")).toArray();
+            for (std::size_t i = 0; i < std::min(old.logos.size(), g_logoList.size()); ++i) {
+                const auto at = static_cast<qsizetype>(i);
+                const QJsonValue wanted = newLogos[at];
+                const bool sameAngle = !wanted.toObject().contains(QStringLiteral("angle"))
+                    || wanted.toObject().value(QStringLiteral("angle")) == oldLogos[at].toObject().value(QStringLiteral("angle"));
+                if (sameAngle && standing(oldLogos[at]) == standing(wanted))
+                    g_logoList[i] = std::move(old.logos[i]);
+            }
+            const QJsonArray oldTexts = before.value(QStringLiteral("texts")).toArray();
+            const QJsonArray newTexts = next.value(QStringLiteral("texts")).toArray();
+            for (std::size_t i = 0; i < std::min(old.texts.size(), g_textList.size()); ++i) {
+                const auto at = static_cast<qsizetype>(i);
+                if (oldTexts[at] == newTexts[at]) {
+                    g_textList[i] = std::move(old.texts[i]);
+                    if (i == 0)
+                        g_sentenceTicks = old.sentenceTicks;
+                }
+            }
+            if (keepBackground)
+                g_backgroundVideo = old.background;
+            // Clips the scene no longer plays go, as on Open.
+            std::erase_if(g_aviPlayers, [](const auto& player) { return player->id != g_backgroundVideo; });
+            LogoFontReport().reset();
+            TextFontReport().reset();
+            setCamera(camera);
+        }
+        warnings = std::move(messages.messages);
+        // The old scene's logos, blocks and clips go here, with the context current.
+    }
+    endLoad();
+    return loaded;
+}
+
+int SceneStage::textCount() const
+{
+    return static_cast<int>(g_textList.size());
+}
+
+std::vector<std::string> SceneStage::lines(int index) const
+{
+    return g_textList.at(static_cast<std::size_t>(index))->lines;
+}
+
+void SceneStage::nextLine(int index)
+{
+    g_textList.at(static_cast<std::size_t>(index))->nextLine();
+}
