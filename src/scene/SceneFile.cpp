@@ -146,10 +146,10 @@ public:
                 std::size_t limit)
     {
         const QJsonValue value = object.value(QLatin1String(name));
-        return value.isUndefined() || latin1(value, join(where, name), out);
+        return value.isUndefined() || latin1(value, join(where, name), out, limit);
     }
 
-    bool latin1(const QJsonValue& value, const std::string& key, std::string& out)
+    bool latin1(const QJsonValue& value, const std::string& key, std::string& out, std::size_t limit)
     {
         if (!value.isString())
             return fail(key, "expected a string");
@@ -217,7 +217,8 @@ public:
         const QJsonArray array = value.toArray();
         out.resize(static_cast<std::size_t>(array.size()));
         for (qsizetype i = 0; i < array.size(); ++i) {
-            if (!latin1(array[i], key + "[" + std::to_string(i) + "]", out[static_cast<std::size_t>(i)]))
+            // A block's own lines are bounded as a text file is.
+            if (!latin1(array[i], key + "[" + std::to_string(i) + "]", out[static_cast<std::size_t>(i)], kTextFileLimit))
                 return false;
         }
         return true;

@@ -114,7 +114,6 @@ private:
     double lineStart(const std::string& line);
     void fadeOutStep();
     void fadeInStep();
-    void nextLine();
 
     // The FreeType library and the face the kept font uses: the block's
     // own, so that a block still holding its font when the program ends

@@ -406,7 +406,8 @@ TEST(SceneFile, TextsCarryTheirOwnLines)
         << error;
     ASSERT_EQ(g_textList.size(), 2u);
     EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Anna Berg", "", "Caf\xe9"}));
-    EXPECT_EQ(g_textList[0]->text, "Anna BergCaf\xe9");
+    // The crawl runs the lines together, a gap between each two.
+    EXPECT_EQ(g_textList[0]->text, "Anna Berg      Caf\xe9");
     EXPECT_TRUE(g_textList[0]->file.empty());
     EXPECT_EQ(g_textList[0]->printMethod, TextBlock::PrintSingleLines);
     EXPECT_TRUE(g_textList[1]->lines.empty());
