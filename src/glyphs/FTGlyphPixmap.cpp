@@ -12,12 +12,6 @@ namespace {
 // ask for gigabytes.
 constexpr long long kMaxPixels = 1LL << 24;
 
-// FreeType renders 256 levels; the pixmap keeps five.
-std::uint8_t grayLevel(unsigned coverage)
-{
-    return static_cast<std::uint8_t>((coverage * 4 + 127) / 255);
-}
-
 }
 
 FTGlyphPixmap::FTGlyphPixmap(FTGlyphSlot* slot) : slot(slot) {}
@@ -84,7 +78,7 @@ bool FTGlyphPixmap::create()
         const std::uint8_t* from = coverage.data() + static_cast<std::size_t>(rows - 1 - row) * cols;
         std::uint8_t* to = gray.data() + static_cast<std::size_t>(row) * cols;
         for (int x = 0; x < width; ++x)
-            to[x] = grayLevel(from[x]);
+            to[x] = from[x];
     }
     return true;
 }
@@ -99,16 +93,20 @@ const std::uint8_t* FTGlyphPixmap::coloured(std::uint8_t r, std::uint8_t g, std:
     if (rgba.empty())
         rgba.assign(gray.size() * 4, 0);
 
-    std::array<std::array<std::uint8_t, 4>, 5> palette;
-    for (unsigned level = 0; level < 5; ++level) {
-        for (std::size_t c = 0; c < 4; ++c)
-            palette[level][c] = static_cast<std::uint8_t>(wanted[c] * level / 4);
-    }
+    // Coverage scales the alpha alone: blending applies it to the colour,
+    // once. Scaling the colour too would darken every edge pixel.
+    std::array<std::uint8_t, 256> alphas;
+    for (unsigned level = 0; level < 256; ++level)
+        alphas[level] = static_cast<std::uint8_t>((a * level + 127) / 255);
     for (int row = 0; row < rows; ++row) {
         const std::size_t start = static_cast<std::size_t>(row) * cols;
         for (int x = 0; x < width; ++x) {
-            const auto& entry = palette[gray[start + x]];
-            std::copy(entry.begin(), entry.end(), rgba.begin() + static_cast<std::ptrdiff_t>((start + x) * 4));
+            std::uint8_t* pixel = rgba.data() + (start + x) * 4;
+            const std::uint8_t alpha = alphas[gray[start + x]];
+            pixel[0] = alpha ? r : 0;
+            pixel[1] = alpha ? g : 0;
+            pixel[2] = alpha ? b : 0;
+            pixel[3] = alpha;
         }
     }
     colour = wanted;

@@ -6,7 +6,7 @@
 
 class FTGlyphSlot;
 
-// One glyph rendered as a five-level coverage image (0 to 4 per pixel,
+// One glyph rendered as FreeType's coverage image (0 to 255 per pixel,
 // bottom row first), with an RGBA image of it in the colour last asked
 // for. Rows of both images are cols pixels apart, width rounded up to a
 // multiple of 4; the spare pixels of a row are never drawn.
@@ -23,8 +23,8 @@ public:
     // no pixel (a space); false without a glyph or when it cannot be
     // rendered.
     bool create();
-    // The glyph in this colour: each pixel's colour and alpha scaled by its
-    // coverage. Rebuilt only when the colour changes. Null without an image.
+    // The glyph in this colour: each pixel the colour, its alpha scaled by
+    // the pixel's coverage; uncovered pixels all zero. Rebuilt only when the colour changes. Null without an image.
     const std::uint8_t* coloured(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
     FTGlyphSlot* slot;

@@ -31,7 +31,7 @@ int level(const FTGlyphPixmap& pixmap, int x, int rowFromBottom)
     return pixmap.gray[static_cast<std::size_t>(rowFromBottom) * pixmap.cols + x];
 }
 
-TEST(FTGlyphPixmap, FiveLevelImageIsFreeTypesOwnRenderingQuantised)
+TEST(FTGlyphPixmap, CoverageIsFreeTypesOwnRendering)
 {
     struct Case {
         std::string path;
@@ -68,15 +68,19 @@ TEST(FTGlyphPixmap, FiveLevelImageIsFreeTypesOwnRenderingQuantised)
         EXPECT_EQ(std::floor(pixmap->xMin / 64.0), ftFace->glyph->bitmap_left);
         EXPECT_EQ(std::floor(pixmap->yMin / 64.0) + pixmap->rows, ftFace->glyph->bitmap_top);
         int inked = 0;
+        std::array<bool, 256> levels{};
         for (int row = 0; row < pixmap->rows; ++row) {
             for (int x = 0; x < pixmap->width; ++x) {
-                const unsigned coverage = own.buffer[row * own.pitch + x];
-                const int expected = static_cast<int>(std::lround(coverage * 4 / 255.0));
+                const int expected = own.buffer[row * own.pitch + x];
                 ASSERT_EQ(level(*pixmap, x, pixmap->rows - 1 - row), expected) << "x " << x << " row " << row;
                 inked += expected > 0;
+                levels[static_cast<std::size_t>(expected)] = true;
             }
         }
         EXPECT_GT(inked, 10);
+        if (c.path != font("contours.ttf")) {
+            EXPECT_GT(std::count(levels.begin(), levels.end(), true), 20) << "edges in many shades";
+        }
     }
 }
 
@@ -103,7 +107,7 @@ TEST(FTGlyphPixmap, SpaceHasAnAdvanceButNoImage)
     EXPECT_EQ(face.table->width(" "), 10);
 }
 
-TEST(FTGlyphPixmap, ColourAndAlphaAreScaledByCoverageAndKeptPerColour)
+TEST(FTGlyphPixmap, AlphaAloneIsScaledByCoverageAndKeptPerColour)
 {
     PixmapFace face;
     ASSERT_TRUE(face.load(fixtures::kLiberationSans, 20));
@@ -113,7 +117,7 @@ TEST(FTGlyphPixmap, ColourAndAlphaAreScaledByCoverageAndKeptPerColour)
 
     const std::uint8_t* image = a.coloured(200, 100, 50, 127);
     ASSERT_NE(image, nullptr);
-    std::array<bool, 5> seen{};
+    int edges = 0;
     for (int row = 0; row < a.rows; ++row) {
         for (int x = 0; x < a.cols; ++x) {
             const std::uint8_t* pixel = image + (static_cast<std::size_t>(row) * a.cols + x) * 4;
@@ -122,16 +126,18 @@ TEST(FTGlyphPixmap, ColourAndAlphaAreScaledByCoverageAndKeptPerColour)
                 continue;
             }
             const int l = level(a, x, row);
-            seen[static_cast<std::size_t>(l)] = true;
-            ASSERT_EQ(pixel[0], 200 * l / 4);
-            ASSERT_EQ(pixel[1], 100 * l / 4);
-            ASSERT_EQ(pixel[2], 50 * l / 4);
-            ASSERT_EQ(pixel[3], 127 * l / 4);
+            const int alpha = (127 * l + 127) / 255;
+            ASSERT_EQ(pixel[3], alpha);
+            if (alpha == 0)
+                continue;
+            edges += l > 0 && l < 255;
+            // Blending applies the coverage to the colour; the image keeps it whole.
+            ASSERT_EQ(pixel[0], 200);
+            ASSERT_EQ(pixel[1], 100);
+            ASSERT_EQ(pixel[2], 50);
         }
     }
-    EXPECT_EQ(seen, (std::array<bool, 5>{true, true, true, true, true}));
-    EXPECT_EQ(127 * 4 / 4, 127);
-    EXPECT_EQ(127 * 2 / 4, 63);
+    EXPECT_GT(edges, 10);
 
     // The same colour again gives the image as it is, not built anew: a mark
     // made in it survives. Another colour builds it again.
@@ -534,7 +540,7 @@ TEST_F(RasterText, TextOverTheEdgeIsCutAtTheViewport)
     }
 }
 
-TEST_F(RasterText, HalfAlphaGivesFullPixelsAlpha127AndHalfCoveredOnes63)
+TEST_F(RasterText, HalfAlphaGivesFullPixelsAlpha127AndHalfCoveredOnesHalfOfThat)
 {
     ASSERT_TRUE(open(fixtures::kLiberationSans, 20));
     glColor4f(1, 1, 1, 0.5f);
@@ -546,12 +552,12 @@ TEST_F(RasterText, HalfAlphaGivesFullPixelsAlpha127AndHalfCoveredOnes63)
     for (int row = 0; row < a.rows; ++row) {
         for (int x = 0; x < a.width; ++x) {
             const std::uint8_t alpha = a.rgba[(static_cast<std::size_t>(row) * a.cols + x) * 4 + 3];
-            if (level(a, x, row) == 4) {
+            if (level(a, x, row) == 255) {
                 full = true;
                 EXPECT_EQ(alpha, 127);
-            } else if (level(a, x, row) == 2) {
+            } else if (level(a, x, row) >= 120 && level(a, x, row) <= 136) {
                 half = true;
-                EXPECT_EQ(alpha, 63);
+                EXPECT_NEAR(alpha, 64, 4);
             }
         }
     }
