@@ -353,10 +353,11 @@ void CMainFrame::OnKeyEdit()
     OnLogoEdit();
 }
 
+// A new block joins those already on the stage, and the dialog opens on it.
 void CMainFrame::OnTextLoad()
 {
     g_textList.push_back(std::make_unique<TextBlock>());
-    OnTextEdit();
+    editText(*g_textList.back());
 }
 
 void CMainFrame::OnTextEdit()
@@ -365,11 +366,16 @@ void CMainFrame::OnTextEdit()
         CurrentServices().messageBox(kTextMissing, "Text");
         return;
     }
+    editText(*g_textList.front());
+}
+
+void CMainFrame::editText(TextBlock& block)
+{
     // The stage goes on animating beside it; OK puts the block on it.
-    TextDialog dialog;
+    TextDialog dialog(&block);
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted)
-        g_textList.front()->active = 1;
+        block.active = 1;
 }
 
 void CMainFrame::OnBackgroundLoadAvi()

@@ -22,6 +22,8 @@ class QScreen;
 
 // The main window: menus, keys, status bar and the stage view, and the
 // commands that add to the scene.
+class TextBlock;
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -104,6 +106,8 @@ private:
     // Puts an editing dialog beside the window, not over the stage it
     // changes: at its right where the screen has room, else at its left.
     void placeBesideStage(QDialog& dialog) const;
+    // The text dialog on block; OK puts the block on the stage.
+    void editText(TextBlock& block);
 
     CVelmoraDoc* m_document;
     CVelmoraView* m_view = nullptr;

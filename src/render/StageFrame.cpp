@@ -253,8 +253,12 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     if (options.guides)
         drawGuides();
     drawBackground();
-    if (!g_textList.empty() && g_textList.front()->active == 1)
-        g_textList.front()->draw(g_view.pixelAspect);
+    // Every active block, in list order: a later block is drawn over an
+    // earlier one.
+    for (const auto& block : g_textList) {
+        if (block->active == 1)
+            block->draw(g_view.pixelAspect);
+    }
     if (Logo* logo = CurrentLogo())
         drawLogo(*logo);
 }

@@ -34,8 +34,10 @@ QGroupBox* sliderGroup(const QString& title, QSlider* slider, std::function<QStr
 
 }
 
-FadeControlDialog::FadeControlDialog(QWidget* parent)
-    : QDialog(parent)
+FadeControlDialog::FadeControlDialog(QWidget* parent) : FadeControlDialog(FirstTextBlock(), parent) {}
+
+FadeControlDialog::FadeControlDialog(TextBlock* block, QWidget* parent)
+    : QDialog(parent), m_block(block)
 {
     setWindowTitle(QStringLiteral("Fade"));
 
@@ -71,7 +73,7 @@ FadeControlDialog::FadeControlDialog(QWidget* parent)
 
 void FadeControlDialog::OnInitDialog()
 {
-    const TextBlock* block = FirstTextBlock();
+    const TextBlock* block = m_block;
     if (!block)
         return;
     m_fadeInCheck->setChecked(block->fadeIn == 1);
@@ -82,19 +84,19 @@ void FadeControlDialog::OnInitDialog()
 
 void FadeControlDialog::OnFadeIn()
 {
-    if (TextBlock* block = FirstTextBlock())
+    if (TextBlock* block = m_block)
         block->fadeIn = m_fadeInCheck->isChecked() ? 1 : 0;
 }
 
 void FadeControlDialog::OnFadeOut()
 {
-    if (TextBlock* block = FirstTextBlock())
+    if (TextBlock* block = m_block)
         block->fadeOut = m_fadeOutCheck->isChecked() ? 1 : 0;
 }
 
 void FadeControlDialog::OnOK()
 {
-    if (TextBlock* block = FirstTextBlock()) {
+    if (TextBlock* block = m_block) {
         block->fadeStep = FadeStepFromPosition(m_fadeSpeedSlider->value());
         block->sentenceTime = m_sentenceTimeSlider->value();
     }

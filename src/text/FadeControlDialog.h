@@ -4,8 +4,9 @@
 
 class QCheckBox;
 class QSlider;
+class TextBlock;
 
-// The modal dialog of the first text block's fades and timing. The check
+// The modal dialog of one text block's fades and timing. The check
 // boxes change the block as they are clicked; Fade Speed and Sentance Time
 // reach it on OK.
 class FadeControlDialog : public QDialog {
@@ -21,8 +22,10 @@ public:
         IDC_FADE_OUT = 1044,
     };
 
-    // Opens on the first text block; without one the dialog edits nothing.
+    // Opens on block (borrowed; the first text block unless told);
+    // without one the dialog edits nothing.
     explicit FadeControlDialog(QWidget* parent = nullptr);
+    explicit FadeControlDialog(TextBlock* block, QWidget* parent = nullptr);
 
     // Shows the block's flags, fade step and sentence time.
     void OnInitDialog();
@@ -32,6 +35,7 @@ public:
     void OnOK();
 
 private:
+    TextBlock* m_block = nullptr;
     QCheckBox* m_fadeInCheck = nullptr;
     QCheckBox* m_fadeOutCheck = nullptr;
     QSlider* m_fadeSpeedSlider = nullptr;

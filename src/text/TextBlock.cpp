@@ -160,11 +160,18 @@ void TextBlock::choosePrintMethod(int method)
 {
     if (method == SingleLinePan)
         posY = static_cast<int>(std::lround(up(kRowOffsets[2])));
+    if (method == PrintSingleLines) {
+        lineIndex = 0;
+        sentenceTicks = 0;
+        fadeLevel = 0.0f;
+        displayAlpha = 0.0f;
+    }
     printMethod = method;
 }
 
 void TextBlock::draw(double pixelAspect)
 {
+    advanceClock();
     fontPath = fullFontPath();
     glPushMatrix();
     if (!measureStage()) {
@@ -186,6 +193,33 @@ void TextBlock::draw(double pixelAspect)
         break;
     }
     glPopMatrix();
+}
+
+// A repaint without a tick moves nothing; a stage clock set back (a new
+// scene) only starts the count again from there.
+void TextBlock::advanceClock()
+{
+    const long long now = g_sentenceTicks;
+    if (m_seenTick && now > *m_seenTick) {
+        const long long ticks = sentenceTicks + (now - *m_seenTick);
+        sentenceTicks = static_cast<int>(std::min<long long>(ticks, INT_MAX));
+    }
+    m_seenTick = now;
+}
+
+int TextBlock::fadeWindow() const
+{
+    if (sentenceTime < 2 * fadeTicks)
+        return std::max(sentenceTime / 2, 1);
+    return fadeTicks;
+}
+
+float TextBlock::step() const
+{
+    const int window = fadeWindow();
+    if (window < fadeTicks)
+        return std::max(fadeStep, 1.0f / static_cast<float>(window));
+    return fadeStep;
 }
 
 bool TextBlock::measureStage()
@@ -272,15 +306,17 @@ void TextBlock::printSingleLine()
     // The colour is taken before this frame's fade steps: a frame shows
     // the alpha the frame before it computed.
     glColor4f(colour.red, colour.green, colour.blue, displayAlpha);
-    const long long t = g_sentenceTicks;
-    if (t + fadeTicks >= sentenceTime)
+    const int t = sentenceTicks;
+    const int window = fadeWindow();
+    if (t + window >= sentenceTime)
         fadeOutStep();
     outputOnStage(x, posY, line);
     if (t > sentenceTime)
         nextLine();
     // After a change of line this is 0, so the new line's first fade-in
-    // step runs in the same frame.
-    if (g_sentenceTicks <= fadeTicks)
+    // step runs in the same frame. The windows never overlap, so a short
+    // line does not flicker between them.
+    if (sentenceTicks <= window && sentenceTicks + window < sentenceTime)
         fadeInStep();
 }
 
@@ -316,7 +352,7 @@ void TextBlock::fadeOutStep()
     if (!fadeOut)
         return;
     displayAlpha = Lerp(0.0f, colour.alpha, fadeLevel);
-    fadeLevel -= fadeStep;
+    fadeLevel -= step();
     if (fadeLevel < 0.0f)
         fadeLevel = 0.0f;
 }
@@ -327,7 +363,7 @@ void TextBlock::fadeInStep()
     if (!fadeIn)
         fadeLevel = colour.alpha;
     displayAlpha = Lerp(0.0f, colour.alpha, fadeLevel);
-    fadeLevel += fadeStep;
+    fadeLevel += step();
     // The bound is the colour's alpha, not 1.
     if (fadeLevel > colour.alpha)
         fadeLevel = colour.alpha;
@@ -339,7 +375,7 @@ void TextBlock::nextLine()
         lineIndex = 0;
     else
         ++lineIndex;
-    g_sentenceTicks = 0;
+    sentenceTicks = 0;
     // Without a fade-out the level is still up: start the next line's
     // fade-in from nothing, as after a fade-out.
     if (!fadeOut)

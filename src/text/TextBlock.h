@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     // worked out from each line's width while drawing, never stored.
     void chooseLocation(int code);
     // What the print-method buttons do; the pan also moves the line to
-    // the bottom row.
+    // the bottom row. Single lines start again at the first line, fading
+    // in.
     void choosePrintMethod(int method);
 
     // Moves to the next line (after the last, the first) and starts its
@@ -72,14 +74,18 @@ public:
     int posY = 450;
     int posX = 50;
     ColourRGBA colour{1.0f, 1.0f, 1.0f, 1.0f};
-    float displayAlpha = 0.1f;
-    float fadeLevel = 1.0f;
+    // A new block's first line fades in from nothing.
+    float displayAlpha = 0.0f;
+    float fadeLevel = 0.0f;
     int pointSize = 20;
     std::vector<std::string> lines;
     // The text file the lines were last loaded from; empty until one was.
     std::string file;
     int location = 1;
     int lineIndex = 0;
+    // The block's own line clock: ticks since its current line began,
+    // moved on by the stage's ticks between two of its frames.
+    int sentenceTicks = 0;
     int sentenceTime = 125;
     int printMethod = PrintAllLines;
     int fadeTicks = 25;
@@ -107,6 +113,13 @@ private:
     void outputOnStage(double x, double y, const std::string& s);
     // A width in stage units.
     double stageWidth(const std::string& s);
+    // Adds the stage's ticks since this block's last frame to its clock.
+    void advanceClock();
+    // The fade-in and fade-out windows: fadeTicks, or half the sentence
+    // time when that is shorter than two of them.
+    int fadeWindow() const;
+    // fadeStep, or more when a shortened window needs it to fade whole.
+    float step() const;
     void printAllLines();
     void printSingleLine();
     void panLine();
@@ -121,13 +134,15 @@ private:
     std::unique_ptr<FTSession> m_session;
     std::unique_ptr<FTFaceFile> m_faceFile;
     FontKey m_fontKey;
+    // The stage tick of the block's last frame; none before its first.
+    std::optional<long long> m_seenTick;
     double m_pixelsAcross = 1;
     double m_pixelsUp = 1;
 };
 
-// Every text block of this run, in creation order. Only the first is
-// edited and drawn; blocks are only ever appended.
+// Every text block of this run, in creation order: the stage draws each
+// active one, in this order. Blocks are only ever appended.
 extern std::vector<std::unique_ptr<TextBlock>> g_textList;
 
-// The block the dialogs edit and the stage draws: the first, or null.
+// The block the text commands edit when none is named: the first, or null.
 TextBlock* FirstTextBlock();

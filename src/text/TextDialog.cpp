@@ -1,6 +1,7 @@
 #include "TextDialog.h"
 
 #include "FadeControlDialog.h"
+#include "FontFileFamily.h"
 #include "GetFontFile.h"
 #include "Services.h"
 #include "TextBlock.h"
@@ -49,8 +50,10 @@ QRadioButton* radio(const QString& caption, int id)
 
 }
 
-TextDialog::TextDialog(QWidget* parent)
-    : QDialog(parent)
+TextDialog::TextDialog(QWidget* parent) : TextDialog(FirstTextBlock(), parent) {}
+
+TextDialog::TextDialog(TextBlock* block, QWidget* parent)
+    : QDialog(parent), m_block(block)
 {
     setWindowTitle(QStringLiteral("Text"));
 
@@ -107,6 +110,7 @@ TextDialog::TextDialog(QWidget* parent)
     settings->setObjectName(idName(IDC_SETTINGS));
     connect(settings, &QPushButton::clicked, this, &TextDialog::OnSettings);
     m_panSpeedSlider = slider(IDC_PAN_SPEED, kPanSpeedMaximum);
+    m_methodButtons = {allLines, singleLines, pan};
     methodGrid->addWidget(allLines, 0, 0);
     methodGrid->addWidget(singleLines, 1, 0);
     methodGrid->addWidget(settings, 1, 1);
@@ -125,6 +129,7 @@ TextDialog::TextDialog(QWidget* parent)
     for (std::size_t i = 0; i < kLocationIds.size(); ++i) {
         QRadioButton* anchor = radio(QString::fromLatin1(TextBlock::kLocationLabels[i]), kLocationIds[i]);
         connect(anchor, &QRadioButton::clicked, this, handlers[i]);
+        m_locationButtons[i] = anchor;
         locationGrid->addWidget(anchor, static_cast<int>(i / 3), static_cast<int>(i % 3));
     }
 
@@ -155,7 +160,7 @@ QSlider* TextDialog::slider(int id, int maximum)
 
 void TextDialog::OnInitDialog()
 {
-    const TextBlock* block = FirstTextBlock();
+    const TextBlock* block = m_block;
     if (!block)
         return;
     m_panSpeedSlider->setValue(block->panSpeed);
@@ -164,22 +169,44 @@ void TextDialog::OnInitDialog()
     m_greenSlider->setValue(TextColourPosition(block->colour.green));
     m_blueSlider->setValue(TextColourPosition(block->colour.blue));
     m_alphaSlider->setValue(TextColourPosition(block->colour.alpha));
+    if (block->location >= 1 && block->location <= 9)
+        m_locationButtons[static_cast<std::size_t>(block->location - 1)]->setChecked(true);
+    if (block->printMethod >= 0 && block->printMethod <= 2)
+        m_methodButtons[static_cast<std::size_t>(block->printMethod)]->setChecked(true);
+    if (!block->file.empty())
+        m_fileNameEdit->setText(QFileInfo(QString::fromStdString(block->file)).fileName());
 
     {
         const QSignalBlocker quiet(m_fontList);
         m_fontList->clear();
         for (const std::string& family : CurrentServices().fontFamilies())
             m_fontList->addItem(QString::fromStdString(family));
-        m_fontList->setCurrentRow(g_textFontIndex);
     }
-    OnSelchangeFontList();
+    selectBlockFace();
+}
+
+// The list opens on the block's own face, and OK keeps the block's file
+// until another face is picked.
+void TextDialog::selectBlockFace()
+{
+    const QSignalBlocker quiet(m_fontList);
+    g_textFontFile = m_block->fontFile;
+    const QString family = QString::fromStdString(InstalledFontFamily(m_block->fullFontPath()));
+    const QList<QListWidgetItem*> found = family.isEmpty() ? QList<QListWidgetItem*>()
+                                                           : m_fontList->findItems(family, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        m_fontList->setCurrentRow(-1);
+        return;
+    }
+    m_fontList->setCurrentItem(found.front());
+    g_textFontIndex = m_fontList->currentRow();
 }
 
 void TextDialog::OnLoadTextFile()
 {
     const std::optional<std::string> path =
         CurrentServices().openFile("txt", "*.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
-    TextBlock* block = FirstTextBlock();
+    TextBlock* block = m_block;
     if (!path || !block)
         return;
     std::string error;
@@ -198,7 +225,7 @@ void TextDialog::OnSelchangeFontList()
 {
     g_textFontIndex = m_fontList->currentRow();
     const QListWidgetItem* entry = m_fontList->currentItem();
-    const TextBlock* block = FirstTextBlock();
+    const TextBlock* block = m_block;
     if (!block)
         return;
     std::string file;
@@ -223,25 +250,25 @@ void TextDialog::showFontStatus(const QString& message)
 
 void TextDialog::OnPrintAllLines()
 {
-    if (TextBlock* block = FirstTextBlock())
+    if (TextBlock* block = m_block)
         block->choosePrintMethod(TextBlock::PrintAllLines);
 }
 
 void TextDialog::OnPrintSingleLines()
 {
-    if (TextBlock* block = FirstTextBlock())
+    if (TextBlock* block = m_block)
         block->choosePrintMethod(TextBlock::PrintSingleLines);
 }
 
 void TextDialog::OnSingleLinePan()
 {
-    if (TextBlock* block = FirstTextBlock())
+    if (TextBlock* block = m_block)
         block->choosePrintMethod(TextBlock::SingleLinePan);
 }
 
 void TextDialog::chooseLocation(int code)
 {
-    if (TextBlock* block = FirstTextBlock())
+    if (TextBlock* block = m_block)
         block->chooseLocation(code);
 }
 
@@ -257,13 +284,13 @@ void TextDialog::OnLocationBR() { chooseLocation(9); }
 
 void TextDialog::OnSettings()
 {
-    FadeControlDialog fades;
+    FadeControlDialog fades(m_block);
     fades.exec();
 }
 
 void TextDialog::OnOK()
 {
-    if (TextBlock* block = FirstTextBlock()) {
+    if (TextBlock* block = m_block) {
         block->fontFile = g_textFontFile;
         block->colour = {TextColourFromPosition(m_redSlider->value()), TextColourFromPosition(m_greenSlider->value()),
                          TextColourFromPosition(m_blueSlider->value()), TextColourFromPosition(m_alphaSlider->value())};

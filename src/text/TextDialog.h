@@ -6,6 +6,8 @@
 #include <string>
 
 class QLabel;
+class QRadioButton;
+class TextBlock;
 class QLineEdit;
 class QListWidget;
 class QSlider;
@@ -17,10 +19,12 @@ extern int g_textFontIndex;
 extern std::string g_textFontFile;
 extern std::string g_textFontName;
 
-// The modal dialog that sets up the first text block. The file load, the
-// anchor and print-method buttons and the fade settings change the block
-// at once, and Cancel leaves them; the font, point size, colour and pan
-// speed reach it on OK.
+// The modal dialog that sets up one text block. It opens showing the
+// block as it is: its face, file, anchor and print method. The file
+// load, the anchor and print-method buttons and the fade settings change
+// the block at once, and Cancel leaves them; the font, point size, colour
+// and pan speed reach it on OK, so OK on an untouched dialog changes
+// nothing.
 class TextDialog : public QDialog {
     Q_OBJECT
 public:
@@ -45,8 +49,10 @@ public:
     // The anchor buttons, for anchors 1 to 9 ("TL" to "BR").
     static constexpr std::array<int, 9> kLocationIds{1035, 1024, 1025, 1036, 1037, 1038, 1039, 1040, 1031};
 
-    // Opens on the first text block; without one the dialog edits nothing.
+    // Opens on block (borrowed; the first text block unless told);
+    // without one the dialog edits nothing.
     explicit TextDialog(QWidget* parent = nullptr);
+    explicit TextDialog(TextBlock* block, QWidget* parent = nullptr);
 
     // Shows the block's sliders and fills the font list, selecting the
     // entry picked last time.
@@ -77,7 +83,12 @@ private:
     // Says under the font list what went wrong; empty hides it.
     void showFontStatus(const QString& message);
     QSlider* slider(int id, int maximum);
+    // Selects the block's own face in the font list, when it is there.
+    void selectBlockFace();
 
+    TextBlock* m_block = nullptr;
+    std::array<QRadioButton*, 9> m_locationButtons{};
+    std::array<QRadioButton*, 3> m_methodButtons{};
     QLineEdit* m_fileNameEdit = nullptr;
     QListWidget* m_fontList = nullptr;
     QLabel* m_fontStatus = nullptr;

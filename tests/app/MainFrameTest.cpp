@@ -304,7 +304,7 @@ TEST_F(MainFrame, LogoDialogsOpenOnTheCurrentLogo)
 
 // load text file appends a block and opens the text dialog on the first
 // block; only OK puts that block on the stage.
-TEST_F(MainFrame, TextDialogWorksOnTheFirstBlockAndOkMakesItActive)
+TEST_F(MainFrame, TextLoadOpensTheDialogOnItsNewBlockAndOkMakesItActive)
 {
     stage::ResetScene();
     QTemporaryDir folder;
@@ -325,16 +325,25 @@ TEST_F(MainFrame, TextDialogWorksOnTheFirstBlockAndOkMakesItActive)
                [&](QDialog& dialog) { QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton); });
     EXPECT_EQ(g_textList[0]->active, 1);
 
-    // Another block is appended, but the dialog goes on editing the first.
+    // Another block is appended and the dialog edits it; OK puts it on the
+    // stage beside the first. Edit text goes on with the first.
     withDialog([&] { trigger("ID_TEXT_LOAD"); },
                [&](QDialog& dialog) {
                    QTest::mouseClick(&ControlOf<QRadioButton>(dialog, 1031), Qt::LeftButton);
-                   dialog.reject();
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, TextDialog::IDOK), Qt::LeftButton);
                });
     ASSERT_EQ(g_textList.size(), 2u);
-    EXPECT_EQ(g_textList[0]->location, 9);
-    EXPECT_EQ(g_textList[1]->location, 1);
-    EXPECT_EQ(g_textList[1]->active, 0);
+    EXPECT_EQ(g_textList[0]->location, 1);
+    EXPECT_EQ(g_textList[1]->location, 9);
+    EXPECT_EQ(g_textList[0]->active, 1);
+    EXPECT_EQ(g_textList[1]->active, 1);
+    withDialog([&] { trigger("ID_TEXT_EDIT"); },
+               [&](QDialog& dialog) {
+                   QTest::mouseClick(&ControlOf<QRadioButton>(dialog, 1040), Qt::LeftButton);
+                   dialog.reject();
+               });
+    EXPECT_EQ(g_textList[0]->location, 8);
+    EXPECT_EQ(g_textList[1]->location, 9);
     EXPECT_TRUE(m_services->messages.empty());
     stage::ResetScene();
 }

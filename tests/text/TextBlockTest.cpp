@@ -46,8 +46,9 @@ TEST(TextBlock, NewBlockHasItsDefaults)
     EXPECT_EQ(block.posY, 450);
     EXPECT_EQ(block.colour.red, 1.0f);
     EXPECT_EQ(block.colour.alpha, 1.0f);
-    EXPECT_EQ(block.displayAlpha, 0.1f);
-    EXPECT_EQ(block.fadeLevel, 1.0f);
+    EXPECT_EQ(block.displayAlpha, 0.0f);
+    EXPECT_EQ(block.fadeLevel, 0.0f);
+    EXPECT_EQ(block.sentenceTicks, 0);
     EXPECT_EQ(block.pointSize, 20);
     EXPECT_TRUE(block.lines.empty());
     EXPECT_EQ(block.location, 1);

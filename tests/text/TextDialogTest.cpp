@@ -126,10 +126,12 @@ std::ostream& operator<<(std::ostream& out, const BlockFields& f)
 const int kAllRadios[] = {TextDialog::IDC_PRINT_ALL_LINES, TextDialog::IDC_PRINT_SINGLE_LINES,
                           TextDialog::IDC_SINGLE_LINE_PAN, 1035, 1024, 1025, 1036, 1037, 1038, 1039, 1040, 1031};
 
-TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
+TEST_F(TextDialogTest, OpensShowingTheBlocksValuesAnchorMethodFileAndFace)
 {
     block().chooseLocation(9);
     block().printMethod = TextBlock::SingleLinePan;
+    std::string error;
+    ASSERT_TRUE(block().loadLines(writeFile("credits.txt", "Cast\n"), error)) << error;
     TextDialog dialog;
     dialog.show();
 
@@ -157,8 +159,10 @@ TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
     QTest::keyClick(&ControlOf<QSlider>(dialog, TextDialog::IDC_RED), Qt::Key_End);
     QTest::keyClick(&ControlOf<QSlider>(dialog, TextDialog::IDC_RED), Qt::Key_Home);
     EXPECT_EQ(ReadoutOf(dialog, TextDialog::IDC_RED), "0.00") << "the value follows the handle";
-    for (const int id : kAllRadios)
-        EXPECT_FALSE(ControlOf<QRadioButton>(dialog, id).isChecked()) << id;
+    for (const int id : kAllRadios) {
+        const bool own = id == 1031 || id == TextDialog::IDC_SINGLE_LINE_PAN;
+        EXPECT_EQ(ControlOf<QRadioButton>(dialog, id).isChecked(), own) << id;
+    }
     const char* const locations[] = {"TL", "TC", "TR", "CL", "C", "CR", "BL", "BC", "BR"};
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_EQ(ControlOf<QRadioButton>(dialog, TextDialog::kLocationIds[i]).text().toStdString(), locations[i]);
@@ -167,26 +171,31 @@ TEST_F(TextDialogTest, OpensShowingTheBlocksValuesWithNoButtonChecked)
     EXPECT_EQ(ControlOf<QPushButton>(dialog, TextDialog::IDC_SETTINGS).text().toStdString(), "Settings");
     EXPECT_EQ(ControlOf<QPushButton>(dialog, TextDialog::IDCANCEL).text().toStdString(), "Cancel");
     EXPECT_TRUE(ControlOf<QPushButton>(dialog, TextDialog::IDOK).isDefault());
-    EXPECT_EQ(ControlOf<QLineEdit>(dialog, TextDialog::IDC_FILE_NAME).text().toStdString(), "");
+    EXPECT_EQ(ControlOf<QLineEdit>(dialog, TextDialog::IDC_FILE_NAME).text().toStdString(), "credits.txt");
     std::vector<std::string> groups;
     for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.push_back(group->title().toStdString());
     EXPECT_EQ(groups, (std::vector<std::string>{"choose font", "Point Size", "Fill Colour", "PrintMethod", "Location"}));
 
-    // The installed outline font families, sorted, the first one selected and
-    // its file looked up for OK.
+    // The installed outline font families, sorted, the block's own face
+    // selected and its file kept for OK.
     const auto& list = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST);
     std::vector<std::string> entries;
     for (int i = 0; i < list.count(); ++i)
         entries.push_back(list.item(i)->text().toStdString());
     EXPECT_EQ(entries, OutlineFontFamilies());
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(list.currentRow(), 0);
-    EXPECT_EQ(g_textFontIndex, 0);
-    EXPECT_EQ(g_textFontFile, fontFileOf(entries[0]));
+    ASSERT_NE(list.currentItem(), nullptr);
+    EXPECT_EQ(list.currentItem()->text().toStdString(), "Liberation Sans");
+    EXPECT_EQ(g_textFontFile, block().fontFile);
+
+    // A face no installed family names: nothing selected, the file kept.
+    block().fontFile = VELMORA_TEST_DATA "/fonts/advances.ttf";
+    TextDialog own;
+    EXPECT_EQ(ControlOf<QListWidget>(own, TextDialog::IDC_FONT_LIST).currentItem(), nullptr);
+    EXPECT_EQ(g_textFontFile, block().fontFile);
 }
 
-TEST_F(TextDialogTest, OkWithoutChangesKeepsTheBlockButForThePreselectedFont)
+TEST_F(TextDialogTest, OkWithoutChangesKeepsTheBlockAsItWas)
 {
     TextBlock& b = block();
     b.colour = {0.7f, 0.2f, 0.55f, 0.9f};
@@ -199,11 +208,11 @@ TEST_F(TextDialogTest, OkWithoutChangesKeepsTheBlockButForThePreselectedFont)
     b.fadeStep = 0.12f;
     b.lines = {"one", "two"};
     b.lineIndex = 1;
-    BlockFields expected = fieldsOf(b);
+    b.fontFile = fontFileOf("DejaVu Serif");
+    const BlockFields expected = fieldsOf(b);
 
     TextDialog dialog;
     dialog.show();
-    expected.fontFile = g_textFontFile;
     click(dialog, TextDialog::IDOK);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fieldsOf(b), expected);
@@ -309,8 +318,12 @@ TEST_F(TextDialogTest, SlidersAndFontReachTheBlockOnlyOnOk)
     EXPECT_EQ(block().width("Velmora"), atOne.width("Velmora"));
 }
 
-TEST_F(TextDialogTest, FontChoiceIsKeptForTheNextOpening)
+TEST_F(TextDialogTest, EachOpeningShowsTheFaceTheBlockHas)
 {
+    const auto shownFace = [](const TextDialog& dialog) {
+        const QListWidgetItem* item = ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST).currentItem();
+        return item ? item->text().toStdString() : std::string();
+    };
     {
         TextDialog dialog;
         dialog.show();
@@ -321,12 +334,21 @@ TEST_F(TextDialogTest, FontChoiceIsKeptForTheNextOpening)
         click(dialog, TextDialog::IDCANCEL);
     }
     EXPECT_NE(block().fontFile, fontFileOf("DejaVu Serif"));
-    TextDialog dialog;
-    dialog.show();
-    EXPECT_EQ(ControlOf<QListWidget>(dialog, TextDialog::IDC_FONT_LIST).currentItem()->text().toStdString(),
-              "DejaVu Serif");
-    click(dialog, TextDialog::IDOK);
+    {
+        TextDialog dialog;
+        dialog.show();
+        EXPECT_EQ(shownFace(dialog), "Liberation Sans") << "a cancelled pick is not the block's";
+        pickFace(dialog, "DejaVu Serif");
+        click(dialog, TextDialog::IDOK);
+    }
     EXPECT_EQ(block().fontFile, fontFileOf("DejaVu Serif"));
+    TextDialog dialog;
+    EXPECT_EQ(shownFace(dialog), "DejaVu Serif");
+
+    // A second block's dialog shows that block's face, not the first's.
+    g_textList.push_back(std::make_unique<TextBlock>());
+    TextDialog second(g_textList.back().get());
+    EXPECT_EQ(shownFace(second), "Liberation Sans");
 }
 
 TEST_F(TextDialogTest, LoadTextFileAsksForATextFileAndLoadsItAtOnce)

@@ -1,3 +1,4 @@
+#include "AviPlayer.h"
 #include "HeadlessRenderer.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -146,10 +149,10 @@ TEST_F(TextFrame, SingleLineFadesInHoldsAndFadesOutTickByTick)
         block.fadeOut = c.fadeOut;
         // As after a line that has faded out: the first frame begins the next.
         block.fadeLevel = 0;
-        g_sentenceTicks = block.sentenceTime + 1;
+        block.sentenceTicks = block.sentenceTime + 1;
         frame();
         ASSERT_EQ(block.lineIndex, 1);
-        ASSERT_EQ(g_sentenceTicks, 1);
+        ASSERT_EQ(block.sentenceTicks, 0);
 
         for (int t = 1; t <= 127; ++t) {
             const Image image = frame();
@@ -158,6 +161,57 @@ TEST_F(TextFrame, SingleLineFadesInHoldsAndFadesOutTickByTick)
             // The frame with t = 126 draws the line for the last time.
             ASSERT_EQ(block.lineIndex, t < 126 ? 1 : 2) << "t = " << t;
         }
+    }
+}
+
+// Edges in the colour of the text, only less of it: over a clip no pixel
+// comes out darker than the clip, and in an alpha key the colour stays
+// the text's own while the alpha takes the edge's many shades.
+TEST_F(TextFrame, GlyphEdgesBlendCleanlyOverAClipAndInAlphaKeys)
+{
+    const std::string liberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    struct Case {
+        const char* name;
+        bool clip;
+        bool alpha;
+    };
+    for (const Case c : {Case{"over a red clip", true, false}, Case{"alpha key", false, true}}) {
+        SCOPED_TRACE(c.name);
+        stage::ResetScene();
+        if (c.clip) {
+            // three.avi starts with a solid red frame.
+            g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512);
+            ASSERT_EQ(g_backgroundVideo, 1u);
+        }
+        TextBlock& block = addBlock({"Smooth edges: Wg@&"}, 30);
+        block.fontFile = liberation;
+        stage::FrameOptions options;
+        options.guides = false;
+        options.alpha = c.alpha;
+        Image image;
+        image.width = 720;
+        image.height = 576;
+        image.rgba = m_renderer->drawFrame(StageCamera(), options);
+
+        std::array<bool, 256> shades{};
+        int darker = 0, inked = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint8_t* px = image.at(x, y);
+                if (c.clip) {
+                    darker += px[0] < 254;
+                    inked += px[1] > 0;
+                    shades[px[1]] = true;
+                } else if (px[3] > 0) {
+                    darker += px[0] < 254 || px[1] < 254 || px[2] < 254;
+                    inked += 1;
+                    shades[px[3]] = true;
+                }
+            }
+        }
+        EXPECT_GT(inked, 500);
+        EXPECT_EQ(darker, 0);
+        EXPECT_GT(std::count(shades.begin(), shades.end(), true), 100) << "edges in many shades";
     }
 }
 
@@ -177,7 +231,7 @@ TEST_F(TextFrame, ColourAlphaOfHalfCapsSingleLinesAtAQuarter)
     // A whole fade-in from nothing: the factor stops at the colour's alpha.
     block.printMethod = TextBlock::PrintSingleLines;
     block.fadeLevel = 0;
-    g_sentenceTicks = 1;
+    block.sentenceTicks = 1;
     Image image;
     for (int t = 1; t <= 40; ++t)
         image = frame();
@@ -251,6 +305,9 @@ TEST_F(TextFrame, MiddleAndRightAnchorsPlaceEachSingleLineByItsWidth)
         stage::ResetScene();
         TextBlock& block = addBlock({c.line});
         block.printMethod = TextBlock::PrintSingleLines;
+        // A line shown in full.
+        block.fadeLevel = 1;
+        block.displayAlpha = 1;
         block.posX = 50;
         block.chooseLocation(c.location);
         const Image image = frame();
@@ -357,7 +414,7 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
     block.fontFile = "/nonexistent/fonts/gone.ttf";
     block.printMethod = TextBlock::PrintSingleLines;
     block.chooseLocation(3);
-    g_sentenceTicks = 200;
+    block.sentenceTicks = 200;
     const Image first = frame();
     EXPECT_EQ(block.lineIndex, 1) << "lines change without a font";
     block.chooseLocation(5);
@@ -453,16 +510,96 @@ TEST_F(TextFrame, FontCutShortOrReplacedInUseIsToldAndTheTextComesBack)
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(TextFrame, OnlyTheFirstBlockIsDrawnAndOnlyOnceActive)
+// Credits and a crawl at once: every active block is drawn, a later one
+// over an earlier one, and an inactive one not at all.
+TEST_F(TextFrame, EveryActiveBlockIsDrawnInListOrder)
 {
     TextBlock& first = addBlock({"C"});
     first.active = 0;
-    addBlock({"CCC"});
-    EXPECT_EQ(frame().countBrighterThan(0), 0);
+    TextBlock& second = addBlock({"CC"});
+    second.chooseLocation(7);
+    EXPECT_EQ(red(frame(), fixedOrigin(), 60, 450 + 32), 0) << "not active yet";
     first.active = 1;
+    Image image = frame();
+    EXPECT_EQ(red(image, fixedOrigin(), 60, 450 + 32), 255) << "the first block";
+    EXPECT_EQ(red(image, fixedOrigin(), 160, 80 + 32), 255) << "the second block";
+    EXPECT_EQ(red(image, fixedOrigin(), 160, 450 + 32), 0);
+
+    // Where both cover the same pixels the later block is on top.
+    first.colour = {1, 0, 0, 1};
+    second.colour = {0, 0, 1, 1};
+    second.chooseLocation(1);
+    image = frame();
+    const PixelPoint at = fixedOrigin();
+    const std::uint8_t* px = image.at(static_cast<int>(at.x + 60), static_cast<int>(at.y - 450 - 32));
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[2], 255);
+}
+
+// Each block keeps its own line clock: a block made active late starts at
+// its first line, fading in, whatever the other blocks are showing.
+TEST_F(TextFrame, EachBlockHasItsOwnLineClock)
+{
+    TextBlock& early = addBlock({"C", "C", "C"}, 36);
+    early.choosePrintMethod(TextBlock::PrintSingleLines);
+    early.sentenceTime = 10;
+    early.fadeIn = 0;
+    early.fadeOut = 0;
+    for (int i = 0; i < 150; ++i)
+        frame();
+    EXPECT_NE(early.lineIndex, 0);
+
+    TextBlock& late = addBlock({"C", "C"}, 36);
+    late.active = 0;
+    late.chooseLocation(7);
+    late.choosePrintMethod(TextBlock::PrintSingleLines);
+    for (int i = 0; i < 200; ++i)
+        frame();
+    late.active = 1;
     const Image image = frame();
-    EXPECT_EQ(red(image, fixedOrigin(), 60, 450 + 32), 255);
-    EXPECT_EQ(red(image, fixedOrigin(), 160, 450 + 32), 0) << "the second block's longer line";
+    EXPECT_EQ(late.lineIndex, 0) << "starts at its first line";
+    EXPECT_EQ(late.sentenceTicks, 0);
+    EXPECT_EQ(red(image, fixedOrigin(), 75, 80 + 16), 0) << "fading in from nothing";
+    Image later;
+    for (int t = 1; t <= 30; ++t)
+        later = frame();
+    EXPECT_EQ(late.lineIndex, 0);
+    EXPECT_EQ(late.sentenceTicks, 30);
+    EXPECT_EQ(red(later, fixedOrigin(), 75, 80 + 16), 255) << "faded in";
+
+    // A repaint without a tick moves no clock.
+    stage::FrameOptions options;
+    options.guides = false;
+    m_renderer->drawFrame(StageCamera(), options);
+    EXPECT_EQ(late.sentenceTicks, 31);
+    m_renderer->drawFrame(StageCamera(), options);
+    EXPECT_EQ(late.sentenceTicks, 31);
+}
+
+// Sentence times shorter than two fade windows: each window shrinks to
+// half the sentence time and still fades the whole way, so a line rises
+// to full, falls to nothing and the next begins, without flicker.
+TEST_F(TextFrame, ShortSentenceTimesFadeWithinHalfTheirTime)
+{
+    struct Case {
+        int sentenceTime;
+    };
+    for (const Case c : {Case{40}, Case{20}, Case{6}}) {
+        SCOPED_TRACE(c.sentenceTime);
+        stage::ResetScene();
+        TextBlock& block = addBlock({"C", "C"}, 36);
+        block.choosePrintMethod(TextBlock::PrintSingleLines);
+        block.sentenceTime = c.sentenceTime;
+        std::vector<int> shown;
+        for (int i = 0; i < c.sentenceTime + 2; ++i)
+            shown.push_back(red(frame(), fixedOrigin(), 75, 450 + 16));
+        EXPECT_EQ(block.lineIndex, 1);
+        const auto peak = std::max_element(shown.begin(), shown.end());
+        EXPECT_EQ(*peak, 255) << "fully in";
+        EXPECT_TRUE(std::is_sorted(shown.begin(), peak + 1)) << "rises without flicker";
+        EXPECT_TRUE(std::is_sorted(peak, shown.end(), std::greater<int>())) << "falls without flicker";
+        EXPECT_LE(shown.back(), 10) << "and is out at the change of line";
+    }
 }
 
 TEST_F(TextFrame, UnknownPrintMethodOrNoLinesDrawNothing)
