@@ -242,7 +242,7 @@ ControlServer::Reply ControlServer::textRequest(const QHttpServerRequest& reques
     }
     QJsonArray lines;
     for (const std::string& line : m_stage->lines(index))
-        lines.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        lines.append(QString::fromStdString(line));
     QJsonObject block;
     block.insert(QStringLiteral("lines"), lines);
     return Reply::Json(QJsonDocument(block));

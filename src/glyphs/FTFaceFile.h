@@ -50,6 +50,8 @@ public:
     std::uint32_t glyphIndex(int code) const;
     // Null while no file is open.
     FT_Face handle() const { return m_faceHandle.get(); }
+    // The FreeType library the face belongs to.
+    FTSession* session() const { return m_engineObject; }
     // Why the last open failed; None after a successful one.
     FaceFailure failure() const { return m_failure; }
 

@@ -8,6 +8,12 @@ FTGlyphSlot::FTGlyphSlot(FTSizedFace* sizedFace) : m_sizedFace(sizedFace) {}
 bool FTGlyphSlot::load(int code)
 {
     m_code = code;
+    const FTFaceFile* faceFile = m_sizedFace ? m_sizedFace->faceFile() : nullptr;
+    return loadIndex(faceFile ? faceFile->glyphIndex(code) : 0);
+}
+
+bool FTGlyphSlot::loadIndex(std::uint32_t index)
+{
     m_glyphHandle.reset();
     m_metrics = {};
     if (!m_sizedFace || !m_sizedFace->handle() || !m_sizedFace->faceFile())
@@ -15,7 +21,7 @@ bool FTGlyphSlot::load(int code)
     FT_Face face = m_sizedFace->faceFile()->handle();
     if (!face || !m_sizedFace->activate())
         return false;
-    if (FT_Load_Glyph(face, m_sizedFace->faceFile()->glyphIndex(code), FT_LOAD_DEFAULT) != 0)
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
         return false;
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) != 0)

@@ -2,6 +2,8 @@
 
 #include "FTHandles.h"
 
+#include <cstdint>
+
 class FTSizedFace;
 
 // A loaded glyph's box and spacing, 26.6 pixels.
@@ -27,6 +29,8 @@ public:
 
     // Loads the glyph of a character code; false leaves the slot empty.
     bool load(int code);
+    // Loads the face's glyph of that index, as laid out text names it.
+    bool loadIndex(std::uint32_t index);
 
     // Null while no glyph is loaded.
     FT_Glyph handle() const { return m_glyphHandle.get(); }

@@ -1,6 +1,7 @@
 #include "FTPixmapGlyphTable.h"
 
 #include "FTGlyphPixmap.h"
+#include "FTGlyphSlot.h"
 
 #include <climits>
 
@@ -12,6 +13,7 @@ FTPixmapGlyphTable::~FTPixmapGlyphTable() = default;
 
 bool FTPixmapGlyphTable::create()
 {
+    m_indexed.clear();
     m_pixmaps.clear();
     m_tried.clear();
     if (!FTGlyphTable::create())
@@ -57,4 +59,19 @@ int FTPixmapGlyphTable::width(std::string_view text)
     }
     const long long pixels = sum / 64;
     return pixels > INT_MAX ? INT_MAX : static_cast<int>(pixels);
+}
+
+FTGlyphPixmap* FTPixmapGlyphTable::glyphPixmap(std::uint32_t index)
+{
+    if (m_pixmaps.empty())
+        return nullptr;
+    const auto [found, added] = m_indexed.try_emplace(index);
+    IndexedGlyph& glyph = found->second;
+    if (added) {
+        glyph.slot = std::make_unique<FTGlyphSlot>(m_sizedFace);
+        auto pixmap = std::make_unique<FTGlyphPixmap>(glyph.slot.get());
+        if (glyph.slot->loadIndex(index) && pixmap->create())
+            glyph.pixmap = std::move(pixmap);
+    }
+    return glyph.pixmap.get();
 }

@@ -1,5 +1,6 @@
 #include "PixmapFont.h"
 
+#include "FTFaceFile.h"
 #include "FTGlyphPixmap.h"
 #include "FTPixmapGlyphTable.h"
 #include "FTSizedFace.h"
@@ -87,27 +88,56 @@ bool PixmapFont::create(int points, double xScale, double yScale)
     destroy();
     points = std::max(points, 1);
     m_sizedFace = std::make_unique<FTSizedFace>(m_face);
-    if (!m_sizedFace->create() || !m_sizedFace->setResolutions(96, 96))
-        return false;
-    const bool sized = xScale == 1 && yScale == 1 ? m_sizedFace->setPointSize(points)
-                                                  : m_sizedFace->setScaledPointSize(points, xScale, yScale);
-    if (!sized)
+    if (!SizeFace(*m_sizedFace, points, xScale, yScale))
         return false;
     m_glyphs = std::make_unique<FTPixmapGlyphTable>(m_sizedFace.get());
-    return m_glyphs->create();
+    if (!m_glyphs->create()) {
+        m_glyphs.reset();
+        return false;
+    }
+    m_faces = std::make_unique<ShapingFaces>(m_sizedFace.get(), points, xScale, yScale);
+    return true;
 }
 
 void PixmapFont::destroy()
 {
     forgetStrings();
     m_placed.clear();
+    m_standInGlyphs.clear();
+    m_faces.reset();
     m_glyphs.reset();
     m_sizedFace.reset();
 }
 
+FTPixmapGlyphTable* PixmapFont::faceTable(std::size_t n)
+{
+    if (n == 0)
+        return m_glyphs.get();
+    FTSizedFace* face = m_faces ? m_faces->face(n) : nullptr;
+    if (!face)
+        return nullptr;
+    if (m_standInGlyphs.size() < n)
+        m_standInGlyphs.resize(n);
+    std::unique_ptr<FTPixmapGlyphTable>& glyphs = m_standInGlyphs[n - 1];
+    if (!glyphs) {
+        glyphs = std::make_unique<FTPixmapGlyphTable>(face);
+        glyphs->create();
+    }
+    return glyphs.get();
+}
+
+const ShapedLine& PixmapFont::shaped(std::string_view text)
+{
+    static const ShapedLine kNothing;
+    return m_faces ? m_faces->shape(text) : kNothing;
+}
+
 int PixmapFont::width(std::string_view text)
 {
-    return m_glyphs ? m_glyphs->width(text) : 0;
+    if (!m_glyphs)
+        return 0;
+    const long pixels = shaped(text).advance / 64;
+    return pixels > INT_MAX ? INT_MAX : static_cast<int>(std::max(pixels, 0L));
 }
 
 long PixmapFont::lineHeight() const
@@ -205,28 +235,26 @@ std::array<float, 2> PixmapFont::place(float x, float y, std::string_view text,
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
 
-    // Each glyph moves the position by its box's corner, is drawn, and
-    // moves it on by the rest of its advance, in the frame buffer's own
-    // single precision. Glyphs wholly outside the viewport are left out:
-    // a long pan line shows only a few of its characters.
+    // Each glyph's box lands where the layout puts its origin, moved by
+    // the box's corner, in the frame buffer's own single precision. Glyphs
+    // wholly outside the viewport are left out: a long pan line shows only
+    // a few of its characters.
     m_placed.clear();
-    for (const unsigned char code : text) {
-        FTGlyphPixmap* glyph = m_glyphs->pixmap(code);
-        if (!glyph)
+    const ShapedLine& line = shaped(text);
+    for (const ShapedGlyph& shapedGlyph : line.glyphs) {
+        FTPixmapGlyphTable* table = faceTable(shapedGlyph.face);
+        FTGlyphPixmap* glyph = table ? table->glyphPixmap(shapedGlyph.index) : nullptr;
+        if (!glyph || glyph->gray.empty())
             continue;
-        x += static_cast<float>(glyph->xMin) / 64.0f;
-        y += static_cast<float>(glyph->yMin) / 64.0f;
-        const int left = firstPixel(x);
-        const int bottom = firstPixel(y);
-        if (!glyph->gray.empty() && left < viewport[0] + viewport[2] && left + glyph->width > viewport[0]
-            && bottom < viewport[1] + viewport[3] && bottom + glyph->rows > viewport[1])
+        const int left = firstPixel(x + static_cast<float>(shapedGlyph.x + glyph->xMin) / 64.0f);
+        const int bottom = firstPixel(y + static_cast<float>(shapedGlyph.y + glyph->yMin) / 64.0f);
+        if (left < viewport[0] + viewport[2] && left + glyph->width > viewport[0] && bottom < viewport[1] + viewport[3]
+            && bottom + glyph->rows > viewport[1])
             m_placed.push_back({glyph, left, bottom});
-        x += static_cast<float>(glyph->advance - glyph->xMin) / 64.0f;
-        y -= static_cast<float>(glyph->yMin) / 64.0f;
     }
     if (draw && !m_placed.empty())
         drawPlaced(text, colour, viewport);
-    return {x, y};
+    return {x + static_cast<float>(line.advance) / 64.0f, y};
 }
 
 void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,

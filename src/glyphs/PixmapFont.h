@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShapingFaces.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,9 +15,12 @@ class FTGlyphPixmap;
 class FTPixmapGlyphTable;
 class FTSizedFace;
 
-// Draws strings as anti-aliased raster images at the raster position, in
-// the current OpenGL colour and alpha, one byte per character code. Used
-// in this order: setFace, create, any number of output and width, destroy.
+// Draws lines of UTF-8 text as anti-aliased raster images at the raster
+// position, in the current OpenGL colour and alpha, laid out as
+// TextShaper lays them out. A character the face lacks is drawn from an
+// installed face that has it; only when none has it does the face's own
+// box show. Used in this order: setFace, create, any number of output and
+// width, destroy.
 class PixmapFont {
 public:
     PixmapFont();
@@ -50,14 +55,21 @@ public:
     // is: glyphs outside the viewport are left out. The raster position is
     // not used and not moved.
     void outputAt(float x, float y, std::string_view text);
-    // In whole pixels: the summed advances, truncated; 0 when not created.
+    // In whole pixels: the laid-out line's advance, truncated; 0 when not
+    // created.
     int width(std::string_view text);
+    // The line as it is drawn; lines are laid out once and kept until the
+    // font is created again.
+    const ShapedLine& shaped(std::string_view text);
     // The face's distance from one baseline to the next, in pixels (26.6);
     // 0 when not created.
     long lineHeight() const;
 
     // Null when not created.
     FTPixmapGlyphTable* glyphTable() const { return m_glyphs.get(); }
+    // The glyphs of face n of shaped lines (0 the font's own); null when
+    // there is no such face.
+    FTPixmapGlyphTable* faceTable(std::size_t n);
 
 private:
     // A glyph image and the window pixel of its lower-left corner.
@@ -104,6 +116,10 @@ private:
     FTFaceFile* m_face = nullptr;
     std::unique_ptr<FTSizedFace> m_sizedFace;
     std::unique_ptr<FTPixmapGlyphTable> m_glyphs;
+    std::unique_ptr<ShapingFaces> m_faces;
+    // The glyphs of the stand-in faces, made as they are first drawn;
+    // declared after the faces they borrow, so they go first.
+    std::vector<std::unique_ptr<FTPixmapGlyphTable>> m_standInGlyphs;
     // Kept between calls so that drawing allocates nothing once warm.
     std::vector<PlacedGlyph> m_placed;
     // The rows the glyphs cover in each column of the image, bottom

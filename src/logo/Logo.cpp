@@ -9,6 +9,18 @@
 std::vector<std::unique_ptr<Logo>> g_logoList;
 
 namespace {
+
+// The first count characters of UTF-8 text, never cutting one in two.
+std::string firstCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end) {
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && characters++ == count)
+            break;
+    }
+    return text.substr(0, end);
+}
 constexpr int kLogoPoints = 90;
 
 void advanceAngle(float& angle, float speed)
@@ -58,7 +70,7 @@ void Logo::draw()
         LogoFontReport().opened(fontPath);
     else
         LogoFontReport().failed(fontPath, FaceFailureText(m_face->failure()));
-    const std::string textCopy = text.substr(0, kLogoTextLimit);
+    const std::string textCopy = firstCharacters(text, kLogoTextLimit);
 
     glLineWidth(outlineWidth);
     glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);

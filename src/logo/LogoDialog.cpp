@@ -87,8 +87,8 @@ LogoDialog::LogoDialog(QWidget* parent)
 
     m_text = new QLineEdit;
     m_text->setObjectName(idName(IDC_LOGO_TEXT));
-    // A logo draws one byte per character: Latin-1 without the zero byte.
-    m_text->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\x{1}-\\x{ff}]*")), m_text));
+    // Any character a face may have; a zero would end the text.
+    m_text->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\x{0}]*")), m_text));
     m_text->setMaxLength(static_cast<int>(kLogoTextLimit));
 
     m_fontList = new QListWidget;
@@ -189,7 +189,7 @@ void LogoDialog::OnInitDialog()
 void LogoDialog::loadFromLogo(Logo& logo)
 {
     text = logo.getText();
-    m_text->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    m_text->setText(QString::fromStdString(text));
     selectFaceOf(logo);
     showFontStatus(QString());
 
@@ -283,7 +283,7 @@ void LogoDialog::captionSelectors()
         QString tip = QStringLiteral("Logo %1").arg(i + 1);
         if (i < g_logoList.size()) {
             const std::string& logoText = g_logoList[i]->getText();
-            const QString shown = QString::fromLatin1(logoText.data(), static_cast<qsizetype>(logoText.size()));
+            const QString shown = QString::fromStdString(logoText);
             caption += QLatin1Char(' ') + radio->fontMetrics().elidedText(shown, Qt::ElideRight, kCaptionWidth);
             tip += QStringLiteral(": ") + shown;
         } else {
@@ -303,7 +303,7 @@ void LogoDialog::showCurrentLogo()
 void LogoDialog::OnOK()
 {
     if (Logo* logo = CurrentLogo()) {
-        text = m_text->text().toLatin1().toStdString();
+        text = m_text->text().toStdString();
         logo->setText(text);
         logo->outlineColour = {ColourFromPosition(m_outline[0]->value()), ColourFromPosition(m_outline[1]->value()),
                                ColourFromPosition(m_outline[2]->value()), ColourFromPosition(m_outline[3]->value())};

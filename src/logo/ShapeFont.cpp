@@ -8,6 +8,7 @@
 #include "Logo.h"
 #include "LogoFace.h"
 #include "Matrix4.h"
+#include "ShapingFaces.h"
 #include "Vector4.h"
 
 #include <GL/gl.h>
@@ -58,13 +59,18 @@ ShapeFont::~ShapeFont()
 bool ShapeFont::create(int points)
 {
     destroy();
-    return SizeLogoFace(m_face, points, m_sizedFace, m_glyphs);
+    if (!SizeLogoFace(m_face, points, m_sizedFace, m_glyphs))
+        return false;
+    m_shaping = std::make_unique<ShapingFaces>(m_sizedFace.get(), points);
+    return true;
 }
 
 void ShapeFont::destroy()
 {
     // The layout's vectorizers borrow the glyphs.
     m_layoutNumber = 0;
+    m_layoutGlyphs.clear();
+    m_shaping.reset();
     m_glyphs.reset();
     m_sizedFace.reset();
 }
@@ -88,12 +94,19 @@ bool ShapeFont::laidOut(const char* text) const
 
 void ShapeFont::layOut(const char* text)
 {
-    m_penX = 0;
-    const std::size_t length = std::strlen(text);
+    static const ShapedLine kNothing;
+    const ShapedLine& line = m_shaping ? m_shaping->shape(text) : kNothing;
+    const std::size_t length = line.glyphs.size();
     resizeList(g_logoLayout, length);
     resizeList(g_logoGlyphs, length);
-    for (std::size_t i = 0; i < length; ++i)
-        loadCharacter(static_cast<int>(i), static_cast<unsigned char>(text[i]));
+    m_layoutGlyphs.clear();
+    for (std::size_t i = 0; i < length; ++i) {
+        const ShapedGlyph& shaped = line.glyphs[i];
+        auto glyph = std::make_unique<FTGlyphSlot>(m_shaping->face(shaped.face));
+        const bool loaded = glyph->loadIndex(shaped.index);
+        loadGlyph(i, loaded ? glyph.get() : nullptr, shaped.x / 64.0, shaped.y / 64.0);
+        m_layoutGlyphs.push_back(std::move(glyph));
+    }
     centre();
 
     m_layoutNumber = ++g_logoLayoutNumber;
@@ -115,30 +128,28 @@ void ShapeFont::layOut(const char* text)
     m_vertices.resize(static_cast<std::size_t>(first) * 3);
 }
 
-void ShapeFont::loadCharacter(int position, unsigned char code)
+void ShapeFont::loadGlyph(std::size_t position, FTGlyphSlot* glyph, double x, double y)
 {
-    FTGlyphSlot* glyph = m_glyphs ? m_glyphs->glyph(code) : nullptr;
     // The stage copy is vectorized alike, so that it has the layout's
     // contours and points for the transform to fill in.
-    FTGlyphVectorizer& staged = *g_logoGlyphs[static_cast<std::size_t>(position)];
+    FTGlyphVectorizer& staged = *g_logoGlyphs[position];
     staged.setPrecision(precision);
     if (staged.init(glyph))
         staged.vectorize();
 
-    FTGlyphVectorizer& vectorizer = *g_logoLayout[static_cast<std::size_t>(position)];
+    FTGlyphVectorizer& vectorizer = *g_logoLayout[position];
     vectorizer.setPrecision(precision);
-    // A character without a glyph keeps no contours and takes no room.
     if (!vectorizer.init(glyph))
         return;
     vectorizer.vectorize();
     for (int c = 0; c < vectorizer.contourCount(); ++c) {
         GlyphContour* contour = vectorizer.contour(c);
         for (int p = 0; p < contour->count; ++p) {
-            contour->points[p].x += m_penX;
+            contour->points[p].x += x;
+            contour->points[p].y += y;
             contour->points[p].z = 0;
         }
     }
-    m_penX += vectorizer.advance();
 }
 
 void ShapeFont::centre()

@@ -7,11 +7,13 @@
 #include <vector>
 
 class FTFaceFile;
+class FTGlyphSlot;
 class FTGlyphTable;
+class ShapingFaces;
 class FTSizedFace;
 
-// The contours of the logo being drawn, one vectorizer per character of
-// its text, as this frame places them on the stage. The outline pass
+// The contours of the logo being drawn, one vectorizer per glyph of its
+// text as it is laid out, as this frame places them on the stage. The outline pass
 // fills, centres and transforms them; the fill pass reads them afterwards
 // in the same frame. The vectorizers are kept from frame to frame.
 extern std::vector<std::unique_ptr<FTGlyphVectorizer>> g_logoGlyphs;
@@ -26,8 +28,9 @@ extern std::vector<std::unique_ptr<FTGlyphVectorizer>> g_logoLayout;
 // from it (the fill's triangles) knows when to build again.
 extern unsigned long long g_logoLayoutNumber;
 
-// The outline pass of a logo: lays the text's glyph contours along a
-// baseline, centres their points on the stage, scales and turns them about
+// The outline pass of a logo: lays the text's glyph contours out along a
+// baseline as the text's script shapes them (UTF-8, kerned, joined,
+// right-to-left runs in display order), centres their points on the stage, scales and turns them about
 // the pivot of the current logo, and draws each contour as a line loop.
 class ShapeFont {
 public:
@@ -54,7 +57,9 @@ public:
 private:
     bool laidOut(const char* text) const;
     void layOut(const char* text);
-    void loadCharacter(int position, unsigned char code);
+    // Vectorizes glyph into entry position, its origin at (x, y) on the
+    // baseline; a null glyph keeps no contours.
+    void loadGlyph(std::size_t position, FTGlyphSlot* glyph, double x, double y);
     void centre();
     void transform();
     void drawOutlines() const;
@@ -62,7 +67,11 @@ private:
     FTFaceFile* m_face = nullptr;
     std::unique_ptr<FTSizedFace> m_sizedFace;
     std::unique_ptr<FTGlyphTable> m_glyphs;
-    double m_penX = 0;
+    // The face with the faces that stand in for characters it lacks.
+    std::unique_ptr<ShapingFaces> m_shaping;
+    // The glyphs of the layout, which its vectorizers borrow; declared
+    // after the faces they come from, so they go first.
+    std::vector<std::unique_ptr<FTGlyphSlot>> m_layoutGlyphs;
     // What g_logoLayout was laid out from by this font: 0 for nothing yet.
     unsigned long long m_layoutNumber = 0;
     std::string m_layoutText;

@@ -141,26 +141,25 @@ public:
         return fail(key, "expected one of " + list);
     }
 
-    // Text drawn on the stage is one byte per character, Latin-1.
-    bool latin1(const QJsonObject& object, const std::string& where, const char* name, std::string& out,
-                std::size_t limit)
+    // Text drawn on the stage, in UTF-8.
+    bool text(const QJsonObject& object, const std::string& where, const char* name, std::string& out,
+              std::size_t limit)
     {
         const QJsonValue value = object.value(QLatin1String(name));
-        return value.isUndefined() || latin1(value, join(where, name), out, limit);
+        return value.isUndefined() || utf8Text(value, join(where, name), out, limit);
     }
 
-    bool latin1(const QJsonValue& value, const std::string& key, std::string& out, std::size_t limit)
+    bool utf8Text(const QJsonValue& value, const std::string& key, std::string& out, std::size_t limit)
     {
         if (!value.isString())
             return fail(key, "expected a string");
-        const QString text = value.toString();
-        if (static_cast<std::size_t>(text.size()) > limit)
+        const QString given = value.toString();
+        if (static_cast<std::size_t>(given.size()) > limit)
             return fail(key, "longer than the " + std::to_string(limit) + " characters allowed");
-        for (QChar c : text) {
-            if (c.unicode() == 0 || c.unicode() > 0xFF)
-                return fail(key, "only Latin-1 characters (U+0001 to U+00FF) can be drawn");
-        }
-        out = text.toLatin1().toStdString();
+        const std::string utf8 = given.toStdString();
+        if (utf8.find('\0') != std::string::npos)
+            return fail(key, "a NUL character (U+0000) cannot be drawn");
+        out = utf8;
         return true;
     }
 
@@ -204,9 +203,9 @@ private:
     }
 
 public:
-    // An array of lines drawn on the stage, each Latin-1.
-    bool latin1Lines(const QJsonObject& object, const std::string& where, const char* name,
-                     std::vector<std::string>& out)
+    // An array of lines drawn on the stage, in UTF-8.
+    bool textLines(const QJsonObject& object, const std::string& where, const char* name,
+                   std::vector<std::string>& out)
     {
         const QJsonValue value = object.value(QLatin1String(name));
         if (value.isUndefined())
@@ -218,7 +217,7 @@ public:
         out.resize(static_cast<std::size_t>(array.size()));
         for (qsizetype i = 0; i < array.size(); ++i) {
             // A block's own lines are bounded as a text file is.
-            if (!latin1(array[i], key + "[" + std::to_string(i) + "]", out[static_cast<std::size_t>(i)], kTextFileLimit))
+            if (!utf8Text(array[i], key + "[" + std::to_string(i) + "]", out[static_cast<std::size_t>(i)], kTextFileLimit))
                 return false;
         }
         return true;
@@ -307,7 +306,7 @@ bool readLogo(Reader& reader, const QJsonValue& value, const std::string& where)
     float* spin[] = {&logo.spinSpeedX, &logo.spinSpeedY, &logo.spinSpeedZ};
     float* angle[] = {&logo.angleX, &logo.angleY, &logo.angleZ};
     int* pivot[] = {&logo.pivotOffsetX, &logo.pivotOffsetY, &logo.pivotOffsetZ};
-    if (!reader.latin1(object, where, "text", logo.text, kLogoTextLimit) || !reader.string(object, where, "face", face)
+    if (!reader.text(object, where, "text", logo.text, kLogoTextLimit) || !reader.string(object, where, "face", face)
         || !reader.string(object, where, "fontFile", fontFile)
         || !reader.number(object, where, "scale", logo.scale, 0, 5)
         || !reader.number(object, where, "height", logo.height, 0, 20)
@@ -377,7 +376,7 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where,
     int active = 1;
     float* colour[] = {&block.colour.red, &block.colour.green, &block.colour.blue, &block.colour.alpha};
     constexpr double kFar = 10000;
-    if (!reader.string(object, where, "file", file) || !reader.latin1Lines(object, where, "lines", lines)
+    if (!reader.string(object, where, "file", file) || !reader.textLines(object, where, "lines", lines)
         || !reader.string(object, where, "face", face)
         || !reader.string(object, where, "fontFile", fontFile)
         || !reader.number(object, where, "pointSize", block.pointSize, 0, 50)

@@ -110,7 +110,7 @@ private:
     QJsonObject logo(const Logo& logo) const
     {
         QJsonObject entry;
-        entry.insert(QStringLiteral("text"), QString::fromLatin1(logo.text.data(), static_cast<qsizetype>(logo.text.size())));
+        entry.insert(QStringLiteral("text"), QString::fromStdString(logo.text));
         // The default face is left to the machine that reads the file.
         if (const std::string font = logo.fullFontPath(); font != m_defaultFont)
             entry.insert(QStringLiteral("fontFile"), path(font));
@@ -159,12 +159,11 @@ private:
         return entry;
     }
 
-    // Drawn one byte a character, so Latin-1.
     static QJsonArray lines(const std::vector<std::string>& lines)
     {
         QJsonArray array;
         for (const std::string& line : lines)
-            array.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+            array.append(QString::fromStdString(line));
         return array;
     }
 

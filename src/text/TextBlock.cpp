@@ -5,6 +5,7 @@
 #include "FontOpenReport.h"
 #include "MathUtil.h"
 #include "SceneRegistry.h"
+#include "TextEncoding.h"
 #include "WholeFile.h"
 
 #include <GL/gl.h>
@@ -103,8 +104,36 @@ std::string TextBlock::fullFontPath() const
     return fontDir + fontFile;
 }
 
+std::vector<std::string> SplitTextLines(std::string_view bytes)
+{
+    // A byte order mark says the file is UTF-8; it is not text.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        bytes.remove_prefix(kByteOrderMark.size());
+    const std::string text = AsUtf8(bytes);
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') {
+            line += c;
+            continue;
+        }
+        // A carriage return and line feed pair ends one line.
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
 bool TextBlock::loadLines(const std::string& path, std::string& error)
 {
+    // Stamped before reading: a change made while it is read shows later.
+    const FaceFileStamp stamp = StampFaceFile(path);
     // Read whole before anything changes, so a failed read keeps the old lines.
     const WholeFile read = ReadWholeFile(path, kTextFileLimit);
     if (!read.ok()) {
@@ -114,35 +143,17 @@ bool TextBlock::loadLines(const std::string& path, std::string& error)
         error = "Cannot read " + path + ": " + reason + ".";
         return false;
     }
-    std::vector<std::string> newLines;
-    std::string line;
-    for (const char c : read.bytes) {
-        if (c != '\n') {
-            line += c;
-            continue;
-        }
-        // A carriage return and line feed pair ends a line as a line feed does.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        newLines.push_back(std::move(line));
-        line.clear();
-    }
-    if (!line.empty())
-        newLines.push_back(std::move(line));
-
-    setLines(std::move(newLines));
+    setLines(SplitTextLines(read.bytes));
     this->file = path;
+    m_fileRead = stamp;
+    m_fileSeen = stamp;
     return true;
 }
 
 void TextBlock::setLines(std::vector<std::string> newLines)
 {
-    lines = std::move(newLines);
     lineIndex = 0;
-    // The pan shows the lines as one, a visible gap between them.
-    text.clear();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : kPanGap) + lines[i];
+    takeLines(std::move(newLines));
 }
 
 void TextBlock::chooseLocation(int code)
@@ -169,9 +180,48 @@ void TextBlock::choosePrintMethod(int method)
     printMethod = method;
 }
 
+void TextBlock::followFile()
+{
+    if (printMethod == PrintAllLines && m_nextLines)
+        takeLines(std::move(*m_nextLines));
+    if (file.empty())
+        return;
+    const FaceFileStamp stamp = StampFaceFile(file);
+    if (stamp == m_fileRead)
+        return;
+    // A file being written changes from frame to frame; it is read once
+    // it has held still for one.
+    if (!(stamp == m_fileSeen)) {
+        m_fileSeen = stamp;
+        return;
+    }
+    m_fileRead = stamp;
+    const WholeFile read = ReadWholeFile(file, kTextFileLimit);
+    if (!read.ok())
+        return;
+    std::vector<std::string> newLines = SplitTextLines(read.bytes);
+    if (printMethod == PrintAllLines)
+        takeLines(std::move(newLines));
+    else
+        m_nextLines = std::move(newLines);
+}
+
+void TextBlock::takeLines(std::vector<std::string> newLines)
+{
+    lines = std::move(newLines);
+    m_nextLines.reset();
+    if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size())
+        lineIndex = 0;
+    // The pan shows the lines as one, a visible gap between them.
+    text.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? "" : kPanGap) + lines[i];
+}
+
 void TextBlock::draw(double pixelAspect)
 {
     advanceClock();
+    followFile();
     fontPath = fullFontPath();
     glPushMatrix();
     if (!measureStage()) {
@@ -286,11 +336,23 @@ void TextBlock::printAllLines()
     // The text stands still whatever the camera does.
     glLoadIdentity();
     // One line below the other by the face's own line height.
-    const double step = static_cast<double>(lineHeight()) / 64 / m_pixelsUp;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
+    const double pixelStep = static_cast<double>(lineHeight()) / 64;
+    double baseline = 0, unused = 0;
+    if (!(pixelStep > 0) || lines.empty() || !windowPosition(posX, posY, unused, baseline))
+        return;
+    const double step = pixelStep / m_pixelsUp;
+    // Only the lines that reach into the viewport are laid out and drawn:
+    // a long file costs what the stage shows of it. Glyphs reach a few
+    // line heights beyond their baseline at most.
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    const double margin = 3 * pixelStep;
+    const double last = static_cast<double>(lines.size() - 1);
+    const double first = std::clamp(std::ceil((baseline - (viewport[1] + viewport[3] + margin)) / pixelStep), 0.0, last + 1);
+    const double end = std::clamp(std::floor((baseline - (viewport[1] - margin)) / pixelStep), -1.0, last);
+    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
+    for (auto i = static_cast<std::size_t>(first); static_cast<double>(i) <= end; ++i)
         outputOnStage(posX, posY - static_cast<double>(i) * step, lines[i]);
-    }
 }
 
 void TextBlock::printSingleLine()
@@ -327,11 +389,15 @@ void TextBlock::panLine()
     glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
     const double start = across(kPanStart);
     outputOnStage(start - panOffset, posY, text);
-    // Round again once the last glyph has left the stage on the left.
-    if (panOffset > start + stageWidth(text))
+    // Round again once the last glyph has left the stage on the left,
+    // with the file's new lines when it has some.
+    if (panOffset > start + stageWidth(text)) {
         panOffset = 0;
-    else
+        if (m_nextLines)
+            takeLines(std::move(*m_nextLines));
+    } else {
         panOffset += panSpeed;
+    }
 }
 
 // Centred on the stage, or ending at the right margin: worked out for
@@ -371,6 +437,8 @@ void TextBlock::fadeInStep()
 
 void TextBlock::nextLine()
 {
+    if (m_nextLines)
+        takeLines(std::move(*m_nextLines));
     if (static_cast<std::size_t>(lineIndex) + 1 >= lines.size())
         lineIndex = 0;
     else

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The lines of a plain-text file (or a default word) drawn on the stage in
@@ -27,14 +28,12 @@ public:
     TextBlock();
     ~TextBlock() override;
 
-    // Replaces lines and text with the lines of the file at path: a line
-    // ends at a line feed, a carriage return before it is dropped, and a
-    // last line without one still counts. Each byte is one character
-    // code. On failure the block keeps what it had and error says which
-    // file could not be read, and why.
+    // Replaces lines and text with the lines of the file at path, as
+    // SplitTextLines finds them. On failure the block keeps what it had
+    // and error says which file could not be read, and why.
     bool loadLines(const std::string& path, std::string& error);
-    // Replaces lines and text with the given lines, one character code a
-    // byte, and starts again at the first; the block's file is left as it
+    // Replaces lines and text with the given lines, in UTF-8, and starts
+    // again at the first; the block's file is left as it
     // was, for the caller to say where the lines came from.
     void setLines(std::vector<std::string> newLines);
 
@@ -61,6 +60,13 @@ public:
     // time: what the line timing does when a line's time is up, and what
     // a remote control's Next does at once.
     void nextLine();
+
+    // Follows the block's file: once it has changed on disk and held
+    // still for a frame, it is read again. Print All Lines shows the new
+    // lines at once, Print Single Lines at its next change of line, the
+    // pan when it next starts. A read that fails keeps the lines shown.
+    // draw calls it every frame.
+    void followFile();
 
     // The file draw opens: fontFile as it is when it is an absolute path,
     // otherwise fontFile inside fontDir.
@@ -134,11 +140,26 @@ private:
     std::unique_ptr<FTSession> m_session;
     std::unique_ptr<FTFaceFile> m_faceFile;
     FontKey m_fontKey;
+    // Takes lines read from the file into the block.
+    void takeLines(std::vector<std::string> newLines);
+    // The file as it was when its lines were last read, and as it was
+    // last seen changed.
+    FaceFileStamp m_fileRead;
+    FaceFileStamp m_fileSeen;
+    // Lines read from the file, waiting for the line change or the pan's
+    // start that shows them.
+    std::optional<std::vector<std::string>> m_nextLines;
     // The stage tick of the block's last frame; none before its first.
     std::optional<long long> m_seenTick;
     double m_pixelsAcross = 1;
     double m_pixelsUp = 1;
 };
+
+// The lines of a text file's bytes, in UTF-8: a byte order mark at the
+// start is skipped, a file that is not UTF-8 is read as Latin-1, and a
+// line ends at a line feed, a carriage return, or the two together; a
+// last line without an end still counts.
+std::vector<std::string> SplitTextLines(std::string_view bytes);
 
 // Every text block of this run, in creation order: the stage draws each
 // active one, in this order. Blocks are only ever appended.

@@ -283,26 +283,25 @@ TEST_F(RasterText, GlyphsLandAtTheOffsetFromTheOrigin)
     EXPECT_EQ(std::count(red.begin(), red.end(), 0), static_cast<long>(red.size()));
 }
 
-// What drawing each glyph on its own at the raster position gives: the
-// glyph's image in the current colour, one glDrawPixels per glyph.
-void drawGlyphByGlyph(FTPixmapGlyphTable& table, int x, int y, const std::string& text,
+// What drawing each glyph of the laid-out line on its own gives: the
+// glyph's image in the current colour at its place in the line, one
+// glDrawPixels per glyph.
+void drawGlyphByGlyph(PixmapFont& font, int x, int y, const std::string& text,
                       const std::array<std::uint8_t, 4>& colour)
 {
-    glRasterPos2i(0, 0);
-    glBitmap(0, 0, 0, 0, static_cast<float>(x), static_cast<float>(y), nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (const unsigned char code : text) {
-        FTGlyphPixmap* glyph = table.pixmap(code);
+    for (const ShapedGlyph& shaped : font.shaped(text).glyphs) {
+        FTGlyphPixmap* glyph = font.faceTable(shaped.face)->glyphPixmap(shaped.index);
         if (!glyph)
             continue;
         const std::uint8_t* image = glyph->coloured(colour[0], colour[1], colour[2], colour[3]);
-        glBitmap(0, 0, 0, 0, static_cast<float>(glyph->xMin) / 64.0f, static_cast<float>(glyph->yMin) / 64.0f, nullptr);
+        glRasterPos2i(0, 0);
+        glBitmap(0, 0, 0, 0, static_cast<float>(x) + static_cast<float>(shaped.x + glyph->xMin) / 64.0f,
+                 static_cast<float>(y) + static_cast<float>(shaped.y + glyph->yMin) / 64.0f, nullptr);
         if (image) {
             glPixelStorei(GL_UNPACK_ROW_LENGTH, glyph->cols);
             glDrawPixels(glyph->width, glyph->rows, GL_RGBA, GL_UNSIGNED_BYTE, image);
         }
-        glBitmap(0, 0, 0, 0, static_cast<float>(glyph->advance - glyph->xMin) / 64.0f,
-                 -static_cast<float>(glyph->yMin) / 64.0f, nullptr);
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
@@ -333,7 +332,7 @@ TEST_F(RasterText, OneImagePerStringGivesTheFrameOfOneImagePerGlyph)
 
         clear();
         glColor4f(1.0f, 0.8f, 0.3f, 0.7f);
-        drawGlyphByGlyph(*pixmapFont.glyphTable(), 12, 20, c.text, {255, 204, 76, 178});
+        drawGlyphByGlyph(pixmapFont, 12, 20, c.text, {255, 204, 76, 178});
         const std::vector<int> glyphByGlyph = frame();
 
         clear();
@@ -545,7 +544,7 @@ TEST_F(RasterText, HalfAlphaGivesFullPixelsAlpha127AndHalfCoveredOnesHalfOfThat)
     ASSERT_TRUE(open(fixtures::kLiberationSans, 20));
     glColor4f(1, 1, 1, 0.5f);
     m_font.output(100, 50, "a");
-    const FTGlyphPixmap& a = *m_font.glyphTable()->pixmap('a');
+    const FTGlyphPixmap& a = *m_font.faceTable(0)->glyphPixmap(m_font.shaped("a").glyphs.at(0).index);
     ASSERT_FALSE(a.rgba.empty());
     EXPECT_EQ(a.colour, (std::array<std::uint8_t, 4>{255, 255, 255, 127}));
     bool full = false, half = false;

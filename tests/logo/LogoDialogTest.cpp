@@ -212,7 +212,7 @@ TEST_F(LogoDialogTest, OkWithoutChangesLeavesTheLogoAsItWas)
         {"new logo", [](Logo&) {}},
         {"edited logo",
          [](Logo& logo) {
-             logo.text = "Caf\xe9 23";
+             logo.text = "Caf\u00e9 23 \u20ac";
              logo.fontFile = fontFileOf("DejaVu Serif");
              logo.fontIndex = 0;
              logo.scale = 2.3f;
@@ -256,8 +256,8 @@ TEST_F(LogoDialogTest, OkStoresWhatTheControlsShow)
     EXPECT_EQ(logo.scale, 1.0f) << "sliders act on OK only";
 
     click(dialog, LogoDialog::IDOK);
-    // A logo draws one byte a character: the euro sign cannot be typed.
-    EXPECT_EQ(logo.text, "Gr\xfc\xdf" "e!");
+    // Stored as UTF-8, the euro sign too.
+    EXPECT_EQ(logo.text, "Gr\u00fc\u00dfe\u20ac!");
     EXPECT_EQ(logo.scale, 2.3f);
     EXPECT_EQ(logo.outlineColour.green, 0.03f);
     EXPECT_EQ(logo.outlineColour.red, 0.5f);

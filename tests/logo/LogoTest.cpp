@@ -206,6 +206,7 @@ TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
 {
     const std::vector<LogoState> cases = {
         {"Velmora&e", "", 4.0},
+        {"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0645\u0631\u062D\u0628\u0627", "", 4.0},
         {"ABC", kFonts + "cubic.otf", 4.0},
         {"ABCDEFG", kFonts + "contours.ttf", 1.5},
     };
@@ -556,6 +557,25 @@ TEST_F(LogoFrame, CharacterWithoutAGlyphTakesNoRoom)
     ASSERT_EQ(g_logoGlyphs.size(), 3u);
     EXPECT_EQ(g_logoGlyphs[1]->contourCount(), 0);
     EXPECT_NEAR(pointStats(2).box.xMin - pointStats(0).box.xMin, gap, 1e-6);
+}
+
+// A logo's text is UTF-8 and laid out as raster text is: joined Arabic
+// from a face that has it when the logo's own face lacks it, and only a
+// character no face has drawn as the face's box.
+TEST_F(LogoFrame, TextIsShapedWithFacesThatHaveItsCharacters)
+{
+    addLogo("Ab \u0645\u0631\u062D\u0628\u0627");
+    frame();
+    ASSERT_EQ(g_logoGlyphs.size(), 8u);
+    int drawn = 0;
+    for (const auto& entry : g_logoGlyphs)
+        drawn += entry->contourCount() > 0;
+    EXPECT_EQ(drawn, 7) << "every glyph but the space";
+    // In display order: the Latin letters, then the Arabic word, whose
+    // last letter stands leftmost.
+    EXPECT_LT(pointStats(0).box.xMin, pointStats(1).box.xMin);
+    EXPECT_LT(pointStats(1).box.xMax, pointStats(3).box.xMin);
+    EXPECT_LT(pointStats(3).box.xMax, pointStats(7).box.xMin + 1);
 }
 
 TEST_F(LogoFrame, GlyphListFollowsTheText)

@@ -118,7 +118,7 @@ TEST(SceneFile, LogosAreMadeAsCreateLogoMakesThemThenGivenTheirValues)
     std::string error;
     const std::string scene = R"({
         "logos": [
-            {"text": "Caf\u00e9", "face": "DejaVu Sans", "scale": 2.5, "height": 3, "outlineWidth": 5,
+            {"text": "Caf\u00e9 \u20ac \u0928\u092E", "face": "DejaVu Sans", "scale": 2.5, "height": 3, "outlineWidth": 5,
              "outlineColour": [0.1, 0.2, 0.3, 0.4], "fillColour": [1, 0.5, 0, 1],
              "spinSpeed": [1, -2, 3], "angle": [10, 20, -30], "pivotOffset": [5, -6, 7]},
             {"fontFile": "fonts/own.ttf"},
@@ -131,7 +131,7 @@ TEST(SceneFile, LogosAreMadeAsCreateLogoMakesThemThenGivenTheirValues)
     EXPECT_EQ(g_currentLogoIndex, 1);
 
     const Logo& first = *g_logoList[0];
-    EXPECT_EQ(first.text, "Caf\xe9");
+    EXPECT_EQ(first.text, "Caf\u00e9 \u20ac \u0928\u092E");
     EXPECT_EQ(first.fontFile.front(), '/');
     EXPECT_NE(first.fontFile.find("DejaVuSans.ttf"), std::string::npos) << first.fontFile;
     EXPECT_EQ(first.fontPath, first.fontFile) << "an absolute font file is opened as it is";
@@ -194,7 +194,7 @@ TEST(SceneFile, LogoValuesAreChecked)
          "s.json: logos[1].text: longer than the 1000 characters allowed"},
         {R"({"logos": [{"text": ")" + std::string(10 << 20, 'A') + R"("}]})",
          "s.json: logos[0].text: longer than the 1000 characters allowed"},
-        {R"({"logos": [{"text": "\u20ac"}]})", "s.json: logos[0].text: only Latin-1 characters (U+0001 to U+00FF) can be drawn"},
+        {R"({"logos": [{"text": "a\u0000b"}]})", "s.json: logos[0].text: a NUL character (U+0000) cannot be drawn"},
         {R"({"logos": [{"pivotOffset": [1.5, 0, 0]}]})", "s.json: logos[0].pivotOffset[0]: expected a whole number"},
         {R"({"logos": [{"spinSpeed": [0, 11, 0]}]})", "s.json: logos[0].spinSpeed[1]: out of range (-10 to 10)"},
         {R"({"logos": [{"outlineColour": [0, 0, 0, 2]}]})", "s.json: logos[0].outlineColour[3]: out of range (0 to 1)"},
@@ -379,8 +379,7 @@ TEST(SceneFile, TextValuesAreChecked)
         {R"({"texts": [{"file": "a.txt", "lines": ["a"]}]})", "s.json: texts[0]: give either file or lines, not both"},
         {R"({"texts": [{"lines": "one line"}]})", "s.json: texts[0].lines: expected an array of strings"},
         {R"({"texts": [{"lines": ["one", 2]}]})", "s.json: texts[0].lines[1]: expected a string"},
-        {R"({"texts": [{"lines": ["\u20ac 5"]}]})",
-         "s.json: texts[0].lines[0]: only Latin-1 characters (U+0001 to U+00FF) can be drawn"},
+        {R"({"texts": [{"lines": ["a\u0000b"]}]})", "s.json: texts[0].lines[0]: a NUL character (U+0000) cannot be drawn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -405,9 +404,9 @@ TEST(SceneFile, TextsCarryTheirOwnLines)
                                 camera, error))
         << error;
     ASSERT_EQ(g_textList.size(), 2u);
-    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Anna Berg", "", "Caf\xe9"}));
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Anna Berg", "", "Caf\u00e9"}));
     // The crawl runs the lines together, a gap between each two.
-    EXPECT_EQ(g_textList[0]->text, "Anna Berg      Caf\xe9");
+    EXPECT_EQ(g_textList[0]->text, "Anna Berg      Caf\u00e9");
     EXPECT_TRUE(g_textList[0]->file.empty());
     EXPECT_EQ(g_textList[0]->printMethod, TextBlock::PrintSingleLines);
     EXPECT_TRUE(g_textList[1]->lines.empty());

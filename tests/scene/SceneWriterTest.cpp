@@ -131,7 +131,7 @@ TEST_F(SavedScene, EveryLogoFieldAndTheCameraSurviveTheRoundTrip)
     Logo& logo = *g_logoList[1];
     for (const LogoField& field : kLogoFields)
         field.set(logo);
-    logo.text = "Caf\xe9 \"quoted\" \\ 1";
+    logo.text = "Caf\u00e9 \"quoted\" \\ 1 \u20ac \u0645\u0631\u062D\u0628\u0627";
     logo.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     g_currentLogoIndex = 1;
     StageCamera camera;
@@ -205,16 +205,16 @@ TEST_F(SavedScene, OwnLinesSurviveTheRoundTrip)
 {
     for (int i = 0; i < 3; ++i)
         g_textList.push_back(std::make_unique<TextBlock>());
-    g_textList[0]->setLines({"Caf\xe9 Berg", "", "Second"});
+    g_textList[0]->setLines({"Caf\u00e9 Berg \u20ac", "", "\u05E9\u05DC\u05D5\u05DD"});
     g_textList[1]->setLines({});
 
     StageCamera camera;
     const std::string text = SceneWriter::Text(camera, "");
-    EXPECT_NE(text.find("\"Caf\u00e9 Berg\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Caf\u00e9 Berg \u20ac\""), std::string::npos) << text;
     roundTrip(path("lines.json"), camera);
 
     ASSERT_EQ(g_textList.size(), 3u);
-    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Caf\xe9 Berg", "", "Second"}));
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Caf\u00e9 Berg \u20ac", "", "\u05E9\u05DC\u05D5\u05DD"}));
     EXPECT_TRUE(g_textList[0]->file.empty());
     EXPECT_TRUE(g_textList[1]->lines.empty());
     EXPECT_EQ(g_textList[1]->text, "") << "an emptied block is not the untouched one";

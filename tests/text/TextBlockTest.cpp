@@ -75,7 +75,7 @@ TEST(TextBlock, FontFileIsOpenedFromTheFontFolderUnlessItIsAbsolute)
     EXPECT_EQ(block.fullFontPath(), "/fonts/");
 }
 
-TEST(TextBlock, LoadLinesSplitsAtLineFeeds)
+TEST(TextBlock, LoadLinesReadsUtf8OrLatin1AndSplitsAtAnyLineEnd)
 {
     struct Case {
         const char* name;
@@ -89,8 +89,12 @@ TEST(TextBlock, LoadLinesSplitsAtLineFeeds)
         {"empty file", "", {}},
         {"empty middle line", "ab\n\ncd\n", {"ab", "", "cd"}},
         {"one empty line", "\n", {""}},
-        {"lone carriage returns stay", "a\rb\nc\r", {"a\rb", "c\r"}},
-        {"NUL and bytes above 127", std::string("a\0b\xe9\xff\n\x80", 7), {std::string("a\0b\xe9\xff", 5), "\x80"}},
+        {"lone carriage returns end lines too", "a\rb\nc\r", {"a", "b", "c"}},
+        {"UTF-8 as it is", "Caf\xC3\xA9 \xC3\xBC" "ber \xC2\xA9\n\xE2\x82\xAC 5", {"Caf\u00E9 \u00FCber \u00A9", "\u20AC 5"}},
+        {"byte order mark skipped", "\xEF\xBB\xBF" "Caf\xC3\xA9\n", {"Caf\u00E9"}},
+        {"not UTF-8: Latin-1", std::string("a\0b\xe9\xff\n\x80", 7), {std::string("a\0b\u00E9\u00FF", 7), "\u0080"}},
+        {"a truncated sequence makes it Latin-1", "Caf\xC3\xA9\n\xE2\x82", {"Caf\u00C3\u00A9", "\u00E2\u0082"}},
+        {"tabs kept for the layout", "a\tb\n", {"a\tb"}},
         {"a line of a mebibyte", longLine + "\nend", {longLine, "end"}},
     };
     for (const Case& c : cases) {

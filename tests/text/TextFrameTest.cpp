@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -600,6 +601,83 @@ TEST_F(TextFrame, ShortSentenceTimesFadeWithinHalfTheirTime)
         EXPECT_TRUE(std::is_sorted(peak, shown.end(), std::greater<int>())) << "falls without flicker";
         EXPECT_LE(shown.back(), 10) << "and is out at the change of line";
     }
+}
+
+// A block's file changed on disk shows without reopening anything: all
+// lines at once, single lines at the next change of line, the pan when
+// it next starts. A file that cannot be read keeps what is shown.
+TEST_F(TextFrame, FileChangedOnDiskShowsItsNewLines)
+{
+    const std::string path = testing::TempDir() + "velmora-live-" + std::to_string(getpid()) + ".txt";
+    const auto write = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
+    // The right end of the lit columns on the first line's row.
+    const auto rightEnd = [&](const Image& image, int posY) {
+        const int row = 576 - posY - 32;
+        int last = -1;
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, row)[0] > 0)
+                last = x;
+        }
+        return last;
+    };
+    std::string error;
+
+    // Print All Lines: the next frames show the new lines.
+    write("C\n");
+    TextBlock& all = addBlock({});
+    ASSERT_TRUE(all.loadLines(path, error)) << error;
+    EXPECT_EQ(rightEnd(frame(), 450), 149);
+    write("CC\nC\n");
+    frame();
+    frame();
+    EXPECT_EQ(all.lines, (std::vector<std::string>{"CC", "C"}));
+    EXPECT_EQ(rightEnd(frame(), 450), 249);
+    // Gone or unreadable: the lines stay.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(rightEnd(frame(), 450), 249);
+    std::filesystem::remove(path);
+
+    // Print Single Lines: the new lines wait for the next change of line.
+    stage::ResetScene();
+    write("C\nC\n");
+    TextBlock& single = addBlock({});
+    ASSERT_TRUE(single.loadLines(path, error)) << error;
+    single.choosePrintMethod(TextBlock::PrintSingleLines);
+    single.fadeIn = 0;
+    single.sentenceTime = 20;
+    frame();
+    write("CCC\n");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(single.lines, (std::vector<std::string>{"C", "C"})) << "not before the line changes";
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(single.lines, (std::vector<std::string>{"CCC"}));
+    single.sentenceTicks = 5;
+    single.fadeLevel = 1;
+    single.displayAlpha = 1;
+    EXPECT_EQ(rightEnd(frame(), 450), 349);
+
+    // The pan: when it next enters.
+    stage::ResetScene();
+    write("C\n");
+    TextBlock& pan = addBlock({});
+    ASSERT_TRUE(pan.loadLines(path, error)) << error;
+    pan.choosePrintMethod(TextBlock::SingleLinePan);
+    pan.panSpeed = 30;
+    frame();
+    write("CCCC\n");
+    frame();
+    frame();
+    EXPECT_EQ(pan.text, "C") << "not while it crosses";
+    for (int i = 0; i < 40 && pan.panOffset != 0; ++i)
+        frame();
+    EXPECT_EQ(pan.panOffset, 0);
+    EXPECT_EQ(pan.text, "CCCC");
+    std::filesystem::remove(path);
 }
 
 TEST_F(TextFrame, UnknownPrintMethodOrNoLinesDrawNothing)
