@@ -94,6 +94,11 @@ CVelmoraView::~CVelmoraView()
 
 void CVelmoraView::makeCurrent()
 {
+    // A scene opened before the stage window was first exposed (velmora
+    // SCENE at start) needs the context already: its clip's frames go into
+    // a texture there.
+    if (!m_context && m_stage->handle())
+        initializeGL();
     if (m_context) {
         m_context->makeCurrent(m_stage);
         gl_context::MadeCurrent(m_context.get());

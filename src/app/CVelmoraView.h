@@ -36,7 +36,8 @@ public:
 
     // The view's OpenGL context, once the stage window has been shown.
     QOpenGLContext* context() const { return m_context.get(); }
-    // Makes the view's context current on the stage window.
+    // Makes the view's context current on the stage window, making the
+    // context first if the window exists but has not been exposed yet.
     void makeCurrent();
     void doneCurrent();
     // The framebuffer of the stage window, drawn straight into. Its back

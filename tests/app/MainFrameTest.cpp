@@ -468,6 +468,38 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
     ResetSceneRegistry();
 }
 
+// velmora SCENE: the scene's clip is on the stage from the first frame,
+// as when the same scene is opened from the File menu.
+TEST_F(MainFrame, SceneGivenAtStartShowsItsClip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.json"));
+    QFile scene(path);
+    ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
+    scene.write(R"({"background": ")" VELMORA_VIDEO_FIXTURES R"(/three.avi"})");
+    scene.close();
+
+    stage::ResetScene();
+    CVelmoraApp second;
+    ASSERT_TRUE(second.InitInstance(path.toStdString()));
+    SetCurrentServices(m_services.get());
+    CMainFrame* opened = second.mainFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened->windowTitle() == QStringLiteral("clip.json - velmora"); }));
+    EXPECT_TRUE(m_services->messages.empty());
+    CVelmoraView* view = opened->view();
+    view->stopTimer();
+    const Image frame = ShownImage(view->grabFramebuffer());
+    const PixelPoint centre = ProjectStagePoint(360, 288, 0, view->camera(), frame.width, frame.height, 1);
+    const std::uint8_t* pixel = frame.at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    // The clip's frames are red, green and blue, and it may have moved on
+    // by the time the frame is grabbed; the bare stage would be white.
+    const int full = (pixel[0] == 255) + (pixel[1] == 255) + (pixel[2] == 255);
+    const int empty = (pixel[0] == 0) + (pixel[1] == 0) + (pixel[2] == 0);
+    EXPECT_TRUE(full == 1 && empty == 2) << "a frame of the clip, not the bare stage: " << int(pixel[0]) << ", "
+                                         << int(pixel[1]) << ", " << int(pixel[2]);
+    stage::ResetScene();
+}
+
 // Highlighting an item in its open menu shows its prompt in the message
 // pane; closing the menu brings "Ready" back.
 TEST_F(MainFrame, MenuItemsPromptInTheStatusBar)
