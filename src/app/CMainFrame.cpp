@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -631,7 +633,18 @@ void CMainFrame::OnFileRender()
         return;
     m_renderSettings = dialog.settings();
     m_renderSizeChosen = m_renderSettings.width != g_stageWidth || m_renderSettings.height != g_stageHeight;
-    const RenderSettings& settings = m_renderSettings;
+    RenderSettings settings = m_renderSettings;
+    // A relative name is taken from the scene's folder, as the scene's own
+    // files are, or the user's videos folder for a scene not yet saved.
+    const std::string scenePath = m_document->GetPathName();
+    const QDir folder = scenePath.empty()
+                            ? QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                            : QFileInfo(QString::fromStdString(scenePath)).dir();
+    settings.output = QDir::cleanPath(folder.absoluteFilePath(settings.output));
+    if (QFileInfo::exists(settings.output) &&
+        !CurrentServices().askToReplace(settings.output.toStdString() + " already exists.\nDo you want to replace it?",
+                                        kAppTitle))
+        return;
 
     QProgressDialog progress(QStringLiteral("Starting the render..."), QStringLiteral("Cancel"), 0, settings.frames, this);
     progress.setObjectName(QStringLiteral("IDD_RENDER_PROGRESS"));
@@ -667,4 +680,9 @@ void CMainFrame::OnFileRender()
     progress.hide();
     if (!job.error().empty())
         CurrentServices().messageBox(job.error(), kAppTitle);
+    else if (!job.cancelled())
+        statusBar()->showMessage(QStringLiteral("Rendered %1 %2 to %3")
+                                     .arg(settings.frames)
+                                     .arg(settings.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
+                                     .arg(settings.output));
 }

@@ -100,6 +100,16 @@ std::optional<std::string> QtServices::saveFile(const std::string& defaultExtens
     return chosen.toStdString();
 }
 
+bool QtServices::askToReplace(const std::string& text, const std::string& caption)
+{
+    const QString title = caption.empty() ? QCoreApplication::applicationName() : QString::fromStdString(caption);
+    QMessageBox box(QMessageBox::Warning, title, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                    m_owner);
+    // Return alone never destroys a file.
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 SaveAnswer QtServices::askToSave(const std::string& text, const std::string& caption)
 {
     const QString title = caption.empty() ? QCoreApplication::applicationName() : QString::fromStdString(caption);

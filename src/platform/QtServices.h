@@ -18,6 +18,7 @@ public:
     std::optional<std::string> saveFile(const std::string& defaultExtension, const std::string& initialName,
                                         const std::string& filter) override;
     SaveAnswer askToSave(const std::string& text, const std::string& caption) override;
+    bool askToReplace(const std::string& text, const std::string& caption) override;
     std::vector<std::string> fontFamilies() override;
 
 private:

@@ -37,6 +37,15 @@ public:
     // question, answered with Save, Discard or Cancel.
     virtual SaveAnswer askToSave(const std::string& text, const std::string& caption) = 0;
 
+    // Asks whether to replace an existing file: text is the question,
+    // answered Yes or No. Where nobody can answer, nothing is replaced.
+    virtual bool askToReplace(const std::string& text, const std::string& caption)
+    {
+        (void)text;
+        (void)caption;
+        return false;
+    }
+
     // Family names of the installed outline fonts, each once.
     virtual std::vector<std::string> fontFamilies() = 0;
 };

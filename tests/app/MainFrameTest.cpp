@@ -1256,6 +1256,40 @@ TEST(RenderJob, RenderOfAWindowThatDiesLeavesNothingBehind)
     EXPECT_EQ(left(), QStringList{QStringLiteral("scene.json")});
 }
 
+// A relative output lands beside the saved scene, the status bar says
+// what was written, and a second render asks before it replaces the file:
+// No keeps it as it was.
+TEST_F(RenderFromTheWindow, RelativeOutputLandsBesideTheSceneAndIsReplacedOnlyWhenAllowed)
+{
+    withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
+    QTemporaryDir dir;
+    const std::string scene = dir.filePath(QStringLiteral("scene.json")).toStdString();
+    m_services->fileAnswers.push_back(scene);
+    trigger("ID_FILE_SAVE_AS");
+    const QString written = dir.filePath(QStringLiteral("title.png"));
+
+    render({QStringLiteral("title.png"), 2, 64, 48, false});
+    ASSERT_TRUE(m_services->messages.empty()) << m_services->messages[0].text;
+    ASSERT_TRUE(QFileInfo::exists(written)) << "beside the scene, not in the working folder";
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("title.png"))));
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QStringLiteral("Rendered 2 frames to ") + written);
+    EXPECT_TRUE(m_services->questions.empty()) << "a new file is written without a question";
+
+    std::ofstream(written.toStdString()) << "kept";
+    withDialog([&] { trigger("ID_FILE_RENDER"); },
+               [&](QDialog& dialog) { chooseAndRender(dialog, {QStringLiteral("title.png"), 1, 64, 48, false}); });
+    ASSERT_EQ(m_services->questions.size(), 1u);
+    EXPECT_EQ(m_services->questions[0].text, written.toStdString() + " already exists.\nDo you want to replace it?");
+    QFile kept(written);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+
+    m_services->replaceAnswers.push_back(true);
+    render({QStringLiteral("title.png"), 1, 64, 48, false});
+    EXPECT_EQ(ReadPng(written.toStdString()).width, 64) << "replaced once allowed";
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(), QStringLiteral("Rendered 1 frame to ") + written);
+}
+
 // A render that cannot write its output says why in the words of
 // velmora render, naming the file, and leaves the files as they were.
 TEST_F(RenderFromTheWindow, ProblemsAreToldAsVelmoraRenderTellsThem)
@@ -1299,6 +1333,10 @@ TEST_F(RenderFromTheWindow, ProblemsAreToldAsVelmoraRenderTellsThem)
         EXPECT_EQ(says.substr(0, static_cast<std::size_t>(output.size())), output.toStdString()) << "names the file";
 
         m_services->messages.clear();
+        // Asked whether to replace the clip, the user says yes; the render
+        // still refuses.
+        if (QFileInfo::exists(output))
+            m_services->replaceAnswers.push_back(true);
         render({output, 1, 64, 48, true});
         ASSERT_EQ(m_services->messages.size(), 1u);
         EXPECT_EQ(m_services->messages[0].text, says);

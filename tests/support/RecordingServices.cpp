@@ -43,3 +43,13 @@ SaveAnswer RecordingServices::askToSave(const std::string& text, const std::stri
     saveAnswers.pop_front();
     return answer;
 }
+
+bool RecordingServices::askToReplace(const std::string& text, const std::string& caption)
+{
+    questions.push_back({text, caption});
+    if (replaceAnswers.empty())
+        return false;
+    const bool answer = replaceAnswers.front();
+    replaceAnswers.pop_front();
+    return answer;
+}

@@ -28,6 +28,7 @@ public:
     std::optional<std::string> saveFile(const std::string& defaultExtension, const std::string& initialName,
                                         const std::string& filter) override;
     SaveAnswer askToSave(const std::string& text, const std::string& caption) override;
+    bool askToReplace(const std::string& text, const std::string& caption) override;
     std::vector<std::string> fontFamilies() override;
 
     std::vector<Message> messages;
@@ -36,4 +37,6 @@ public:
     // Questions asked, and the answers to give (none left = Cancel).
     std::vector<Message> questions;
     std::deque<SaveAnswer> saveAnswers;
+    // Answers to askToReplace, which joins questions (none left = No).
+    std::deque<bool> replaceAnswers;
 };
