@@ -1,26 +1,23 @@
 #include "FontFamilies.h"
 
-#include "FontconfigHandles.h"
+#include "FontconfigRegistry.h"
 
 #include <set>
 
 std::vector<std::string> OutlineFontFamilies()
 {
-    if (!FcInit())
-        return {};
-    FcPatternPtr pattern(FcPatternCreate());
-    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-    FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, nullptr));
-    FcFontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
-    std::set<std::string> families;
-    if (fonts) {
-        for (int i = 0; i < fonts->nfont; ++i) {
-            // A font may have several family names ("DejaVu Sans" and "DejaVu
-            // Sans Light", or localised ones); each finds it.
-            FcChar8* family = nullptr;
-            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
-                families.insert(reinterpret_cast<const char*>(family));
-        }
+    const std::vector<InstalledFace> faces = InstalledOutlineFaces();
+    std::set<std::string> names;
+    // Every family name, which finds the family's first face: a scene may
+    // name a family that has no regular face ("URW Bookman").
+    for (const InstalledFace& face : faces)
+        names.insert(face.families.begin(), face.families.end());
+    // The installed-fonts values are named "Family (Format)" for a family's
+    // regular face and "Family Style (Format)" for the others; without the
+    // format, each is the name that face is found by.
+    for (const FontRegistryValue& value : FontsKeyValues(faces)) {
+        const std::size_t format = value.name.rfind(" (");
+        names.insert(format == std::string::npos ? value.name : value.name.substr(0, format));
     }
-    return {families.begin(), families.end()};
+    return {names.begin(), names.end()};
 }

@@ -1,10 +1,13 @@
 #include "GetFontFile.h"
 
+#include "FontFamilies.h"
+
 #include "TestRegistry.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -241,6 +244,22 @@ TEST(RealFonts, CollectionFacesAndNamedStylesAreFoundByName)
         EXPECT_TRUE(GetFontFile(c.face, displayName, fontFile)) << c.face;
         EXPECT_EQ(displayName, c.displayName);
         EXPECT_EQ(fontFile, c.fontFile);
+    }
+}
+
+// The face lists offer bold and italic faces beside the regular ones, each
+// under a name that finds that very face.
+TEST(RealFonts, EveryListedStyleOpensItsOwnFace)
+{
+    const std::vector<std::string> faces = OutlineFontFamilies();
+    for (const char* face : {"Liberation Sans", "Liberation Sans Bold", "Liberation Sans Italic",
+                             "Liberation Sans Bold Italic", "DejaVu Sans Bold", "DejaVu Serif Bold"}) {
+        SCOPED_TRACE(face);
+        EXPECT_NE(std::find(faces.begin(), faces.end(), face), faces.end()) << "listed";
+        std::string displayName;
+        std::string fontFile;
+        ASSERT_TRUE(GetFontFile(face, displayName, fontFile));
+        EXPECT_EQ(displayName, std::string(face) + " (TrueType)");
     }
 }
 
