@@ -148,7 +148,7 @@ void CMainFrame::createMenus()
     command->setStatusTip(QStringLiteral("Quit the application"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnAppExit);
 
-    // Nothing edits a document, so the standard edit commands stay disabled.
+    // Undo and the clipboard are not offered yet: their commands stay disabled.
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     const struct {
         const char* text;
@@ -171,6 +171,31 @@ void CMainFrame::createMenus()
         command->setStatusTip(QString::fromLatin1(entry.tip));
         command->setEnabled(false);
     }
+    edit->addSeparator();
+    const struct {
+        const char* text;
+        const char* id;
+        QKeySequence keys;
+        const char* tip;
+        void (CMainFrame::*handler)();
+    } deleteCommands[] = {
+        // No Delete key while nothing can be undone: one stray key press
+        // would take a logo with no way back.
+        {"Delete &Logo", "ID_EDIT_DELETE_LOGO", {}, "Take the current logo off the stage",
+         &CMainFrame::OnEditDeleteLogo},
+        {"Delete Te&xt", "ID_EDIT_DELETE_TEXT", {}, "Take the text block that edit text output edits off the stage",
+         &CMainFrame::OnEditDeleteText},
+        {"Delete &Background", "ID_EDIT_DELETE_BACKGROUND", {}, "Stop the clip behind the stage and take it away",
+         &CMainFrame::OnEditDeleteBackground},
+    };
+    for (const auto& entry : deleteCommands) {
+        command = addCommand(edit, QString::fromLatin1(entry.text), entry.id, entry.keys);
+        command->setStatusTip(QString::fromLatin1(entry.tip));
+        connect(command, &QAction::triggered, this, entry.handler);
+    }
+    // Each is offered only while there is something for it to take.
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::updateDeleteCommands);
+    updateDeleteCommands();
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     command = addCommand(view, QStringLiteral("&Status Bar"), "ID_VIEW_STATUS_BAR");
@@ -378,6 +403,61 @@ void CMainFrame::editText(TextBlock& block)
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted)
         block.active = 1;
+}
+
+void CMainFrame::updateDeleteCommands()
+{
+    action("ID_EDIT_DELETE_LOGO")->setEnabled(!g_logoList.empty());
+    action("ID_EDIT_DELETE_TEXT")->setEnabled(!g_textList.empty());
+    action("ID_EDIT_DELETE_BACKGROUND")->setEnabled(g_backgroundVideo != 0);
+}
+
+void CMainFrame::OnEditDeleteLogo()
+{
+    if (g_logoList.empty())
+        return;
+    // A logo's glyphs live in the stage's context.
+    if (m_view)
+        m_view->makeCurrent();
+    const std::int32_t last = static_cast<std::int32_t>(g_logoList.size()) - 1;
+    const auto current = static_cast<std::size_t>(std::clamp<std::int32_t>(g_currentLogoIndex, 0, last));
+    g_logoList.erase(g_logoList.begin() + static_cast<std::ptrdiff_t>(current));
+    // The logo after it takes its place; after the last, the one before.
+    g_currentLogoIndex = std::min<std::int32_t>(static_cast<std::int32_t>(current),
+                                                std::max<std::int32_t>(static_cast<std::int32_t>(g_logoList.size()) - 1, 0));
+    if (m_view)
+        m_view->doneCurrent();
+    updateDeleteCommands();
+    UpdateTitle();
+}
+
+void CMainFrame::OnEditDeleteText()
+{
+    if (g_textList.empty())
+        return;
+    if (m_view)
+        m_view->makeCurrent();
+    g_textList.erase(g_textList.begin());
+    if (m_view)
+        m_view->doneCurrent();
+    updateDeleteCommands();
+    UpdateTitle();
+}
+
+void CMainFrame::OnEditDeleteBackground()
+{
+    if (g_backgroundVideo == 0)
+        return;
+    // The player's texture belongs to the view's context.
+    if (m_view)
+        m_view->makeCurrent();
+    const std::uint32_t background = g_backgroundVideo;
+    g_backgroundVideo = 0;
+    std::erase_if(g_aviPlayers, [background](const auto& player) { return player->id == background; });
+    if (m_view)
+        m_view->doneCurrent();
+    updateDeleteCommands();
+    UpdateTitle();
 }
 
 void CMainFrame::OnBackgroundLoadAvi()

@@ -46,6 +46,13 @@ public:
     void OnTextLoad();
     void OnTextEdit();
     void OnBackgroundLoadAvi();
+    // Edit > Delete Logo, Delete Text and Delete Background.
+    void OnEditDeleteLogo();
+    void OnEditDeleteText();
+    void OnEditDeleteBackground();
+    // Offers each Delete command only while it has something to take; run
+    // as the Edit menu opens.
+    void updateDeleteCommands();
     void OnAppExit();
     void OnAppAbout();
     void OnHelpKeys();

@@ -155,7 +155,8 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
                                                          "Save &As...", "-", "&Render...", "-", "Recent File", "-",
                                                          "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
-              (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
+              (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
+                                         "Delete &Logo", "Delete Te&xt", "Delete &Background"}));
     EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "&Wide View", "-", "Remote &Control...", "Program &Output"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"&createLogo", "&editLogo", "&spin control"}));
     EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"&load text file", "&edit text output"}));
@@ -215,6 +216,63 @@ TEST_F(MainFrame, CreateLogoEditsTheNewLogoAndCancelTakesItBack)
     withDialog([&] { QTest::keyClick(m_frame->view(), Qt::Key_S); }, cancel);
     EXPECT_EQ(g_logoList.size(), 2u);
     EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// Edit > Delete takes the current logo (the next one becomes current), the
+// first text block and the background clip, each offered only while there
+// is one; the scene then has changes to save.
+TEST_F(MainFrame, DeleteTakesTheCurrentLogoATextBlockAndTheBackground)
+{
+    stage::ResetScene();
+    const auto offered = [&](const char* id) {
+        m_frame->updateDeleteCommands();
+        return m_frame->action(id)->isEnabled();
+    };
+    EXPECT_FALSE(offered("ID_EDIT_DELETE_LOGO"));
+    EXPECT_FALSE(offered("ID_EDIT_DELETE_TEXT"));
+    EXPECT_FALSE(offered("ID_EDIT_DELETE_BACKGROUND"));
+
+    for (int i = 0; i < 3; ++i)
+        withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
+    const Logo* second = g_logoList[1].get();
+    const Logo* third = g_logoList[2].get();
+    g_currentLogoIndex = 0;
+    ASSERT_TRUE(offered("ID_EDIT_DELETE_LOGO"));
+    trigger("ID_EDIT_DELETE_LOGO");
+    ASSERT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_logoList[0].get(), second);
+    EXPECT_EQ(g_currentLogoIndex, 0) << "the next logo takes its place";
+    g_currentLogoIndex = 1;
+    trigger("ID_EDIT_DELETE_LOGO");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0].get(), second);
+    EXPECT_EQ(g_currentLogoIndex, 0) << "after the last, the one before";
+    EXPECT_NE(third, g_logoList[0].get());
+
+    m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
+    trigger("ID_BACKGROUND_LOAD_AVI");
+    ASSERT_TRUE(offered("ID_EDIT_DELETE_BACKGROUND"));
+    trigger("ID_EDIT_DELETE_BACKGROUND");
+    EXPECT_EQ(g_backgroundVideo, 0u);
+    EXPECT_TRUE(g_aviPlayers.empty()) << "the clip stops decoding";
+    CVelmoraView* view = m_frame->view();
+    view->stopTimer();
+    const Image frame = ShownImage(view->grabFramebuffer());
+    // A corner, clear of the logo in the middle.
+    const PixelPoint corner = ProjectStagePoint(40, 40, 0, view->camera(), frame.width, frame.height, 1);
+    const std::uint8_t* pixel = frame.at(static_cast<int>(corner.x), static_cast<int>(corner.y));
+    EXPECT_TRUE(pixel[0] < 30 && pixel[1] < 30 && pixel[2] < 30)
+        << "no clip behind the stage: " << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]);
+
+    g_textList.push_back(std::make_unique<TextBlock>());
+    g_textList.push_back(std::make_unique<TextBlock>());
+    const TextBlock* kept = g_textList[1].get();
+    ASSERT_TRUE(offered("ID_EDIT_DELETE_TEXT"));
+    trigger("ID_EDIT_DELETE_TEXT");
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0].get(), kept);
+    EXPECT_TRUE(m_frame->windowTitle().contains(QLatin1Char('*'))) << m_frame->windowTitle().toStdString();
     stage::ResetScene();
 }
 
