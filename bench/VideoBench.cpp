@@ -23,8 +23,8 @@ namespace {
 // 1280 by 720 H.264 at 25 frames a second, made at build time.
 const std::string kClip = VELMORA_BENCH_CLIP;
 
-// One frame change of a player: decode the next frame, stretch it to
-// 512 by 512 and upload it into the texture. The clip has 250 frames, so
+// One frame change of a player: decode the next frame, convert it at
+// its own size and upload it into the texture. The clip has 250 frames, so
 // each run loops it a few times. With an argument of 0 the changes follow
 // each other at once, the worst case; with 40 they come every 40 ms as on
 // the stage, where the decoder's threads work ahead in between.
@@ -38,7 +38,7 @@ void BM_FrameChange720pH264(benchmark::State& state)
     }
     surface->makeCurrent();
     std::string reason;
-    if (CAvi::Load(kClip, 512, &reason) == 0) {
+    if (CAvi::Load(kClip, &reason) == 0) {
         state.SkipWithError(reason.c_str());
         return;
     }
@@ -51,7 +51,7 @@ void BM_FrameChange720pH264(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const bool loops = player.frame == 0;
-        player.Update(player.framePeriod * 1.5f);
+        player.Update(player.framePeriod);
         glFinish();
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         slowest = std::max(slowest, took);
@@ -106,7 +106,7 @@ void BM_TitledFrameReadBack(benchmark::State& state)
     }
     std::string reason;
     stage::ResetScene();
-    g_backgroundVideo = CAvi::Load(kClip, 512, &reason);
+    g_backgroundVideo = CAvi::Load(kClip, &reason);
     if (g_backgroundVideo == 0) {
         state.SkipWithError(reason.c_str());
         return;

@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return made;
     }();
     const std::string path = fuzz::WriteScratch("input.clip", data, size);
-    if (CAvi::Load(path, 16) != 0) {
+    if (CAvi::Load(path) != 0) {
         CAvi& player = *g_aviPlayers.back();
         for (int change = 0; change < 8; ++change)
-            player.Update(player.framePeriod + 0.001f);
+            player.Update(player.framePeriod);
     }
     CAvi::DestroyAll();
     return 0;

@@ -473,7 +473,7 @@ void CMainFrame::OnBackgroundLoadAvi()
     }
     std::string reason;
     m_view->makeCurrent();
-    const std::uint32_t loaded = CAvi::Load(*path, kBackgroundTextureSize, &reason);
+    const std::uint32_t loaded = CAvi::Load(*path, &reason);
     if (loaded != 0) {
         g_backgroundVideo = loaded;
         // The clip it replaces stops decoding and gives back its memory.

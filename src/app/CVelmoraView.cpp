@@ -201,6 +201,8 @@ void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame, QImage* programGra
     const QSize drawable(view.width, view.height);
     const qreal ratio = m_stage->devicePixelRatio();
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    // The clip shows the frame of this moment, not of the one before.
+    stage::Advance(m_clock);
     const bool timed = timerFrame && m_measureDrawing && m_frameTimes.frames > 0;
     const auto start = std::chrono::steady_clock::now();
     QSize picture;
@@ -229,7 +231,6 @@ void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame, QImage* programGra
         m_context->swapBuffers(m_stage);
     if (m_program)
         m_program->present(m_programTexture, picture, programGrabbed);
-    stage::Advance(m_clock);
     // A message from the frame waits for the user in its own turn of the
     // event loop, where the frame timer goes on firing.
     QTimer::singleShot(0, this, [] { stage::PostMessages(); });

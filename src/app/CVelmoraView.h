@@ -132,8 +132,9 @@ private:
     void stageExposed();
     void initializeGL();
 
-    // A frame and what it has to tell the user: drawn, read back into
-    // grabbed if given, shown if the stage window is, then the clock moves.
+    // A frame and what it has to tell the user: the clock moves, then the
+    // frame is drawn, read back into grabbed if given, and shown if the
+    // stage window is.
     // A timer's frame has its drawing timed when asked; repaints and
     // grabs are not among the frames the times average. programGrabbed,
     // when given, gets the program output's picture.

@@ -17,7 +17,7 @@ void FrameClock::Start()
         m_startCount = m_source->counter();
     }
     m_lastCount = m_startCount;
-    m_delta = 0;
+    m_deltaSeconds = 0;
 }
 
 std::int64_t FrameClock::reading() const
@@ -35,6 +35,6 @@ void FrameClock::Tick()
     std::int64_t now = reading();
     for (int reads = 1; now == m_lastCount && reads < kMaxTickReads; ++reads)
         now = reading();
-    m_delta = static_cast<float>(static_cast<double>(now - m_lastCount) * m_secondsPerCount);
+    m_deltaSeconds = static_cast<double>(now - m_lastCount) * m_secondsPerCount;
     m_lastCount = now;
 }

@@ -19,7 +19,10 @@ public:
     // that does not move gives a delta of 0 instead of a hang.
     void Tick();
     float Elapsed() const;
-    float Delta() const { return m_delta; }
+    float Delta() const { return static_cast<float>(m_deltaSeconds); }
+    // Delta in double precision: what the clip's time is added up from,
+    // so that an exact clock keeps it exact over a long run.
+    double DeltaSeconds() const { return m_deltaSeconds; }
 
 private:
     std::int64_t reading() const;
@@ -28,5 +31,5 @@ private:
     std::int64_t m_startCount = 0;
     double m_secondsPerCount = 0;
     std::int64_t m_lastCount = 0;
-    float m_delta = 0;
+    double m_deltaSeconds = 0;
 };

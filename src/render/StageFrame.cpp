@@ -266,7 +266,7 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
 void Advance(FrameClock& clock)
 {
     clock.Tick();
-    CAvi::UpdateAll(clock.Delta());
+    CAvi::UpdateAll(clock.DeltaSeconds());
 }
 
 void ResetScene()

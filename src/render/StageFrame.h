@@ -63,12 +63,13 @@ void SetupGLState();
 void SetupProjection(const View& view);
 
 // Clears and draws one frame through the camera: guides, background,
-// text, logo. The caller then presents the frame (swap or read-back) and
-// calls Advance.
+// text, logo. The caller then presents the frame (swap or read-back).
 void Draw(const StageCamera& camera, const FrameOptions& options);
 
-// Ticks the clock and moves every video player on by the measured time,
-// so the next frame shows what they prepare now.
+// Ticks the clock and moves every video player on by the measured time:
+// a frame drawn after it shows each clip at the clock's time. A renderer
+// whose clock is set to the next frame's moment calls it after a frame;
+// the window, on real time, just before drawing one.
 void Advance(FrameClock& clock);
 
 // Empties the scene: no logos, no text, no background, tick count 0,

@@ -241,7 +241,7 @@ bool readBackground(Reader& reader, const QJsonValue& value)
         return reader.fail("background", "expected a video file name");
     const std::string path = reader.resolve(file);
     std::string reason;
-    g_backgroundVideo = CAvi::Load(path, kBackgroundTextureSize, &reason);
+    g_backgroundVideo = CAvi::Load(path, &reason);
     if (g_backgroundVideo == 0)
         return reader.fail("background", path + ": " + reason);
     return true;

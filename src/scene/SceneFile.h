@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-// Side of the square texture a scene's background video plays into, in
-// the window and in renders alike.
-inline constexpr int kBackgroundTextureSize = 512;
-
 // The sides a scene's "stage" may have, in stage units.
 inline constexpr int kSmallestStage = 16;
 inline constexpr int kLargestStage = 8192;

@@ -21,24 +21,19 @@ std::vector<std::unique_ptr<CAvi>> g_aviPlayers;
 
 namespace {
 
-constexpr int kDefaultTextureSize = 128;
-constexpr int kLargestTextureSize = 4096;
+// The largest side of a clip's texture: UHD fits, and two pictures of it
+// (shown and decoded ahead) take 128 MB.
+constexpr int kLargestTexture = 4096;
+
+// A clip that does not state its rate plays at the stage's own.
+constexpr double kDefaultRate = 25;
+
+// The time given is exact to a nanosecond or so; a frame's own start,
+// reached by adding up frame periods, must not land in the frame before.
+constexpr double kFrameTolerance = 1e-6;
 
 bool g_decodeAhead = true;
 std::FILE* g_failureLines = stdout;
-
-// Past this many periods, taking one period at a time would crawl, and in
-// single precision it would stall once a period is below the value's step.
-constexpr float kManyPeriods = 1024;
-
-bool isTextureSize(int size)
-{
-    for (int allowed = 2; allowed <= kLargestTextureSize; allowed *= 2) {
-        if (size == allowed)
-            return true;
-    }
-    return false;
-}
 
 bool fail(const VideoFailure& failure, const std::string& fileName, std::string* reason)
 {
@@ -59,12 +54,10 @@ void VideoFormatDeleter::operator()(AVCodecParameters* format) const
     avcodec_parameters_free(&format);
 }
 
-std::uint32_t CAvi::Load(const std::string& fileName, int textureSize, std::string* reason)
+std::uint32_t CAvi::Load(const std::string& fileName, std::string* reason)
 {
-    if (!isTextureSize(textureSize))
-        textureSize = kDefaultTextureSize;
     auto player = std::make_unique<CAvi>();
-    if (!player->Open(fileName, textureSize, reason))
+    if (!player->Open(fileName, reason))
         return 0;
     player->fileName = fileName;
     const std::uint32_t id = player->id;
@@ -82,7 +75,7 @@ void CAvi::Bind(std::uint32_t id)
     }
 }
 
-void CAvi::UpdateAll(float elapsed)
+void CAvi::UpdateAll(double elapsed)
 {
     for (const auto& player : g_aviPlayers)
         player->Update(elapsed);
@@ -130,10 +123,9 @@ CAvi::~CAvi()
     Close();
 }
 
-bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
+bool CAvi::Open(const std::string& fileName, std::string* reason)
 {
     using Kind = VideoFailure::Kind;
-    textureSize = size;
     drawDib = std::make_unique<FrameStretcher>();
 
     VideoFailure failure;
@@ -141,18 +133,28 @@ bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
     if (!aviFile)
         return fail(failure, fileName, reason);
     stream = aviFile->VideoStream();
-    if (stream) {
-        if (!DetermineVideoFormat()) {
-            if (reason)
-                *reason = "out of memory";
-            return false;
-        }
-        streamInfo = aviFile->StreamInfo();
-        frameWidth = streamInfo.width;
-        frameHeight = streamInfo.height;
+    if (!stream)
+        return fail({Kind::NoFrame, "it has no video stream"}, fileName, reason);
+    if (!DetermineVideoFormat()) {
+        if (reason)
+            *reason = "out of memory";
+        return false;
     }
+    streamInfo = aviFile->StreamInfo();
+    frameWidth = streamInfo.width;
+    frameHeight = streamInfo.height;
+    if (frameWidth <= 0 || frameHeight <= 0)
+        return fail({Kind::NoFrame, "its video stream has no picture size"}, fileName, reason);
 
-    const std::size_t bytes = static_cast<std::size_t>(textureSize) * static_cast<std::size_t>(textureSize) * 4;
+    // The picture keeps the clip's own pixels; only a clip larger than
+    // OpenGL's largest texture, or than 4096 a side (a file may claim any
+    // size), is made smaller.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    largest = std::clamp(largest, 64, kLargestTexture);
+    textureWidth = std::min(frameWidth, largest);
+    textureHeight = std::min(frameHeight, largest);
+    const std::size_t bytes = static_cast<std::size_t>(textureWidth) * static_cast<std::size_t>(textureHeight) * 4;
     dibBits.reset(new (std::nothrow) std::uint8_t[bytes]());
     if (!dibBits)
         return fail(OpenFailure(AVERROR(ENOMEM)), fileName, reason);
@@ -162,37 +164,39 @@ bool CAvi::Open(const std::string& fileName, int size, std::string* reason)
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // Clamped, so that filtering at the picture's edges takes no colour
+    // from the opposite edge.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Filtered where the stage shows the clip at another size or turned;
+    // where a texel lands on a pixel's centre it is that texel exactly.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     // The picture is opaque whatever alpha a clip carries, as a picture of
     // three colours would be.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureSize, textureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 dibBits.get());
 
-    if (!stream)
-        return fail({Kind::NoFrame, "it has no video stream"}, fileName, reason);
     getFrame = FrameDecoder::Open(*aviFile, *format, failure);
     if (!getFrame)
         return fail(failure, fileName, reason);
 
+    m_rate = streamInfo.rateNum > 0 && streamInfo.rateDen > 0
+                 ? static_cast<double>(streamInfo.rateNum) / static_cast<double>(streamInfo.rateDen)
+                 : kDefaultRate;
+    framePeriod = 1 / m_rate;
     // What the file states, until decoding finds how many frames there are.
     frameCount = streamInfo.length;
     frame = 0;
-    GrabFrame();
-    if (!frameBits) {
+    elapsed = 0;
+    if (!GrabFrame()) {
         const bool empty = getFrame->EndFound() && getFrame->FramesFound() == 0;
         return fail({Kind::NoFrame, empty ? "its video stream has no frames" : "its first frame cannot be decoded"},
                     fileName, reason);
     }
-    // Whole milliseconds per frame: the stream's length in whole
-    // milliseconds divided by its frames, so 300 frames in 10010 ms give
-    // 33. Every count gives the same, so the one known now will do.
-    const std::uint64_t milliseconds = static_cast<std::uint64_t>(aviFile->SampleToTime(frameCount));
-    framePeriod = static_cast<float>(milliseconds / frameCount) / 1000.0f;
     if (g_decodeAhead) {
-        m_ahead = std::make_unique<DecodeAhead>(*getFrame, *drawDib, textureSize);
+        m_ahead = std::make_unique<DecodeAhead>(*getFrame, *drawDib, textureWidth, textureHeight);
         if (!m_ahead->pixels())
             m_ahead.reset();
     }
@@ -212,33 +216,40 @@ bool CAvi::DetermineVideoFormat()
     return true;
 }
 
-void CAvi::GrabFrame()
+void CAvi::countFrames(bool endFound, std::uint32_t framesFound)
+{
+    // Playback loops by the frames that decode: a cut file states frames it
+    // does not have, and a file that does not say is counted as it plays.
+    m_endFound = endFound;
+    frameCount = endFound ? framesFound : std::max(frameCount, framesFound);
+}
+
+bool CAvi::GrabFrame()
 {
     if (!getFrame)
-        return;
+        return false;
     if (m_ahead && m_ahead->busy()) {
         const DecodeAhead::Result& ahead = m_ahead->wait();
         if (ahead.frame == frame) {
-            frameCount = ahead.endFound ? ahead.framesFound : std::max(frameCount, ahead.framesFound);
+            countFrames(ahead.endFound, ahead.framesFound);
             if (!ahead.drawn)
-                return;
+                return false;
             std::swap(dibBits, m_ahead->pixels());
             frameBits = ahead.decoded->data[0];
             upload();
-            return;
+            return true;
         }
     }
     const AVFrame* decoded = getFrame->GetFrame(frame);
-    // Playback loops by the frames that decode: a cut file states frames it
-    // does not have, and a file that does not say is counted as it plays.
-    frameCount = getFrame->EndFound() ? getFrame->FramesFound() : std::max(frameCount, getFrame->FramesFound());
+    countFrames(getFrame->EndFound(), getFrame->FramesFound());
     if (!decoded)
-        return;
+        return false;
     // A frame whose pixel format cannot be converted is as good as none.
-    if (!drawDib->Draw(*decoded, dibBits.get(), textureSize))
-        return;
+    if (!drawDib->Draw(*decoded, dibBits.get(), textureWidth, textureHeight))
+        return false;
     frameBits = decoded->data[0];
     upload();
+    return true;
 }
 
 void CAvi::upload()
@@ -246,40 +257,59 @@ void CAvi::upload()
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Red-green-blue-alpha bytes are the texture's own layout, so they are
-    // copied as they are; any other layout is converted pixel by pixel.
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureSize, textureSize, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
+    // copied as they are.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureWidth, textureHeight, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
 }
 
-void CAvi::Update(float seconds)
+std::uint64_t CAvi::frameAt(double seconds) const
 {
-    elapsed += seconds;
-    if (!(elapsed > framePeriod))
+    const double frames = std::floor(seconds * m_rate + kFrameTolerance);
+    // A pause of years is still a frame index.
+    return frames <= 0 ? 0 : static_cast<std::uint64_t>(std::min(frames, 1e18));
+}
+
+void CAvi::Update(double seconds)
+{
+    if (!getFrame || !(seconds >= 0))
         return;
-    GrabFrame();
-    if (framePeriod > 0) {
-        if (elapsed > kManyPeriods * framePeriod) {
-            elapsed = std::fmod(elapsed, framePeriod);
-            if (elapsed == 0)
-                elapsed = framePeriod;
+    elapsed += seconds;
+    // Twice at most: a pass may end at a frame that turns out not to exist.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::uint64_t due = frameAt(elapsed);
+        if (m_endFound && frameCount > 0 && due >= frameCount) {
+            // Past the end: the next pass begins where this one ended.
+            const std::uint64_t passes = due / frameCount;
+            elapsed -= static_cast<double>(passes) * static_cast<double>(frameCount) / m_rate;
+            elapsed = std::max(elapsed, 0.0);
+            due = std::min<std::uint64_t>(frameAt(elapsed), frameCount - 1);
         }
-        while (elapsed > framePeriod)
-            elapsed -= framePeriod;
-    } else {
-        // A period of 0 (a stream of more than a frame a millisecond, or
-        // one that does not say its rate): every update shows a frame and
-        // nothing is carried over.
-        elapsed = 0;
+        if (due == frame)
+            break;
+        frame = static_cast<std::uint32_t>(std::min<std::uint64_t>(due, UINT32_MAX));
+        if (GrabFrame() || !(m_endFound && frame >= frameCount))
+            break;
     }
-    frame = static_cast<std::uint32_t>(static_cast<float>(frame) + frameStep);
-    if (frame >= frameCount)
-        frame = 0;
-    // Going on, the next frame is decoded while the stage draws. Back at
-    // the start, the decoder can begin on frame 0 before it is due; the
-    // file itself is opened again only when the frame is.
-    if (m_ahead && getFrame->DecodesOn(frame))
-        m_ahead->start(frame);
-    else if (getFrame)
-        getFrame->Prepare(frame);
+    // The next frame is most likely due after as long again.
+    prepare(elapsed + seconds);
+}
+
+void CAvi::prepare(double seconds)
+{
+    if (m_ahead && m_ahead->busy())
+        return;
+    std::uint64_t next = frameAt(seconds);
+    if (m_endFound && frameCount > 0 && next >= frameCount)
+        next %= frameCount;
+    if (next == frame || next > UINT32_MAX)
+        return;
+    const auto n = static_cast<std::uint32_t>(next);
+    // Going on, the frame is decoded while the stage draws. Back at the
+    // start, the decoder can begin on frame 0 before it is due; the file
+    // itself is opened again only when the frame is.
+    if (m_ahead && getFrame->DecodesOn(n))
+        m_ahead->start(n);
+    else
+        getFrame->Prepare(n);
 }
 
 void CAvi::Close()
@@ -297,10 +327,13 @@ void CAvi::Close()
     if (texture != 0)
         glDeleteTextures(1, &texture);
     texture = 0;
-    textureSize = 0;
+    textureWidth = 0;
+    textureHeight = 0;
     frameWidth = 0;
     frameHeight = 0;
     elapsed = 0;
     framePeriod = 0;
     frame = 0;
+    m_rate = 0;
+    m_endFound = false;
 }

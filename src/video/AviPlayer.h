@@ -20,22 +20,22 @@ struct VideoFormatDeleter {
 };
 
 // A background video player: plays the first video stream of a file into
-// a square OpenGL texture, one frame change per frame period of the time
-// it is given, looping. Players are reached by id through the class
+// an OpenGL texture of the clip's own size, following the time it is
+// given: the texture shows the frame whose time span holds the time
+// played, looping. Players are reached by id through the class
 // operations. Open, GrabFrame, Close, Bind and destruction need the OpenGL
 // context that holds the textures to be current.
 class CAvi {
 public:
-    // Creates a player for fileName with a texture of textureSize by
-    // textureSize pixels (a power of two from 2 to 4096; any other value
-    // means 128), registers it and returns its id. Returns 0 when the file
-    // cannot be played, with a reason for people in reason when given.
-    static std::uint32_t Load(const std::string& fileName, int textureSize, std::string* reason = nullptr);
+    // Creates a player for fileName, registers it and returns its id.
+    // Returns 0 when the file cannot be played, with a reason for people
+    // in reason when given.
+    static std::uint32_t Load(const std::string& fileName, std::string* reason = nullptr);
     // Binds the texture of the first player with that id; does nothing
     // when no player has it.
     static void Bind(std::uint32_t id);
-    // Advances every player, shown or not, in registry order.
-    static void UpdateAll(float elapsed);
+    // Advances every player, shown or not, in registry order, by seconds.
+    static void UpdateAll(double elapsed);
     // Closes and destroys every player; the registry is then empty.
     static void DestroyAll();
     // The smallest positive id that no registered player holds.
@@ -55,20 +55,21 @@ public:
     CAvi(const CAvi&) = delete;
     CAvi& operator=(const CAvi&) = delete;
 
-    // Opens fileName into a new texture of textureSize (one of the allowed
-    // sizes) that shows the first frame. On failure writes the failure's
-    // line (see SetFailureLines), gives the reason and returns false.
-    bool Open(const std::string& fileName, int textureSize, std::string* reason = nullptr);
+    // Opens fileName into a new texture of the clip's size that shows the
+    // first frame. On failure writes the failure's line (see
+    // SetFailureLines), gives the reason and returns false.
+    bool Open(const std::string& fileName, std::string* reason = nullptr);
     // Copies the stream's format into format; false when there is no
     // memory for it.
     bool DetermineVideoFormat();
-    // Shows frame `frame`: decodes it, stretches it into dibBits and
+    // Shows frame `frame`: decodes it, converts it into dibBits and
     // uploads it. A frame the decoder cannot deliver leaves the texture
-    // as it was.
-    void GrabFrame();
-    // Collects elapsed seconds; once more than a frame period has
-    // gathered, shows the frame at the index and moves the index on by one.
-    void Update(float elapsed);
+    // as it was, and gives false.
+    bool GrabFrame();
+    // Plays on by seconds: shows the frame whose time span holds the time
+    // played since the clip's start, going round to the start past its
+    // end. Frames whose time was passed over are not shown.
+    void Update(double seconds);
     // Releases the file, decoder, pixels and texture; closing a closed
     // player does nothing more.
     void Close();
@@ -76,27 +77,30 @@ public:
     std::uint32_t id;
     // The file a loaded player plays, as Load was given it.
     std::string fileName;
-    // Seconds collected towards the next frame change.
-    float elapsed = 0;
-    float framePeriod = 0;
+    // Seconds played since the start of the clip's current pass.
+    double elapsed = 0;
+    // Seconds per frame, by the rate the stream states; a stream that
+    // states none plays at the stage's 25 frames a second.
+    double framePeriod = 0;
     unsigned texture = 0;
-    std::int32_t textureSize = 0;
+    // The texture's size: the frame's, within what OpenGL can hold.
+    std::int32_t textureWidth = 0;
+    std::int32_t textureHeight = 0;
     std::int32_t frameWidth = 0;
     std::int32_t frameHeight = 0;
-    // textureSize rows of textureSize pixels, bottom row first, 4 bytes
+    // textureHeight rows of textureWidth pixels, bottom row first, 4 bytes
     // each in red, green, blue, alpha order: what the texture holds.
     std::unique_ptr<std::uint8_t[]> dibBits;
     // The first plane of the last frame the decoder handed out, inside
     // the decoder's own buffer; null until one was.
     const std::uint8_t* frameBits = nullptr;
-    // Index of the frame shown at the next frame change.
+    // Index of the frame the texture shows.
     std::uint32_t frame = 0;
     // The frames that decode from the stream's start. Until decoding has
     // found the end, which it has by the time the last frame is shown,
     // the count the file states or the frames decoded so far, whichever
     // is more.
     std::uint32_t frameCount = 0;
-    float frameStep = 1.0f;
     std::unique_ptr<AviFile> aviFile;
     // The file's first video stream, borrowed from aviFile.
     AVStream* stream = nullptr;
@@ -104,12 +108,26 @@ public:
     std::unique_ptr<AVCodecParameters, VideoFormatDeleter> format;
     // Decodes frame n of the stream; borrows aviFile.
     std::unique_ptr<FrameDecoder> getFrame;
-    // Stretches decoded frames into dibBits.
+    // Converts decoded frames into dibBits.
     std::unique_ptr<FrameStretcher> drawDib;
 
 private:
     // Puts dibBits into the texture.
     void upload();
+    // The index of the frame whose time span holds seconds into a pass,
+    // counted on past the pass's end.
+    std::uint64_t frameAt(double seconds) const;
+    // Takes the decoder's count of frames after it handed one out.
+    void countFrames(bool endFound, std::uint32_t framesFound);
+    // Has the frame due at seconds into the pass decoded while the stage
+    // draws, or the decoder ready for it.
+    void prepare(double seconds);
+
+    // Frames per second: 1 / framePeriod, kept whole for exactness.
+    double m_rate = 0;
+    // Whether decoding reached the stream's end on this pass, so that
+    // frameCount is every frame the pass has.
+    bool m_endFound = false;
 
     // Works on the next frame change's frame; borrows getFrame and drawDib.
     std::unique_ptr<DecodeAhead> m_ahead;

@@ -10,11 +10,12 @@ extern "C" {
 
 #include <new>
 
-DecodeAhead::DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int size)
+DecodeAhead::DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int width, int height)
     : m_decoder(decoder)
     , m_stretcher(stretcher)
-    , m_size(size)
-    , m_pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4])
+    , m_width(width)
+    , m_height(height)
+    , m_pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4])
 {
     m_thread = StartWorkerThread("velmora-decode", &DecodeAhead::run, this);
 }
@@ -61,13 +62,13 @@ void DecodeAhead::run()
         const std::uint32_t n = m_result.frame;
         lock.unlock();
         // As the player would at the change itself: take the frame and
-        // stretch it.
+        // convert it.
         Result result;
         result.frame = n;
         result.decoded = m_decoder.GetFrame(n);
         result.endFound = m_decoder.EndFound();
         result.framesFound = m_decoder.FramesFound();
-        result.drawn = result.decoded && m_pixels && m_stretcher.Draw(*result.decoded, m_pixels.get(), m_size);
+        result.drawn = result.decoded && m_pixels && m_stretcher.Draw(*result.decoded, m_pixels.get(), m_width, m_height);
         lock.lock();
         m_result = result;
         m_job = false;

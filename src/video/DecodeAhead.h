@@ -29,8 +29,8 @@ public:
     };
 
     // Borrows decoder and stretcher, which must outlive this object;
-    // pictures are size by size pixels of 4 bytes.
-    DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int size);
+    // pictures are width by height pixels of 4 bytes.
+    DecodeAhead(FrameDecoder& decoder, FrameStretcher& stretcher, int width, int height);
     // Waits for the frame in hand.
     ~DecodeAhead();
 
@@ -52,7 +52,8 @@ private:
 
     FrameDecoder& m_decoder;
     FrameStretcher& m_stretcher;
-    int m_size;
+    int m_width;
+    int m_height;
     std::unique_ptr<std::uint8_t[]> m_pixels;
     Result m_result;
     // Guarded by m_lock: a frame to do, a frame done, the end.

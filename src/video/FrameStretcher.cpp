@@ -11,11 +11,19 @@ FrameStretcher::~FrameStretcher()
     sws_freeContext(m_context);
 }
 
-bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int size)
+namespace {
+
+// Plain bicubic conversion rounds coarsely and takes chroma from every
+// other pixel, which tints greys; bit-exact, every run gives the same.
+constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT;
+
+}
+
+bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int width, int height)
 {
     const auto format = static_cast<AVPixelFormat>(frame.format);
-    SwsContext* context = sws_getCachedContext(m_context, frame.width, frame.height, format, size, size,
-                                               AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    SwsContext* context = sws_getCachedContext(m_context, frame.width, frame.height, format, width, height,
+                                               AV_PIX_FMT_RGBA, kScaleFlags, nullptr, nullptr, nullptr);
     if (!context)
         return false;
     if (context != m_context) {
@@ -39,6 +47,8 @@ bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int size)
         // Without a stated range the scaler's own choice for the format stands.
         if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
             sourceRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        // The pictures are full-range RGB.
+        destinationRange = 1;
         sws_setColorspaceDetails(m_context, sws_getCoefficients(frame.colorspace), sourceRange, table,
                                  destinationRange, brightness, contrast, saturation);
         m_colorspace = frame.colorspace;
@@ -46,8 +56,8 @@ bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int size)
     }
     // Writing from the last row upwards turns the picture's top-down rows
     // into the texture's bottom-up ones as it is drawn.
-    const int stride = size * 4;
-    std::uint8_t* lastRow = pixels + static_cast<std::ptrdiff_t>(size - 1) * stride;
+    const int stride = width * 4;
+    std::uint8_t* lastRow = pixels + static_cast<std::ptrdiff_t>(height - 1) * stride;
     std::uint8_t* const destination[4] = {lastRow, nullptr, nullptr, nullptr};
     const int destinationStride[4] = {-stride, 0, 0, 0};
     return sws_scale(m_context, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) > 0;

@@ -304,7 +304,7 @@ TEST_F(StageView, DestroyingTheViewReleasesEveryPlayer)
     QTest::qWait(50);
     ASSERT_TRUE(view->glReady());
     view->makeCurrent();
-    ASSERT_NE(CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512), 0u);
+    ASSERT_NE(CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi"), 0u);
     view->doneCurrent();
     view.reset();
     EXPECT_TRUE(g_aviPlayers.empty());

@@ -502,8 +502,7 @@ TEST_F(RenderCommand, SameSceneRendersTheSameBytes)
 }
 
 // The background follows the render's exact clock: at 25 frames a second
-// a 25 fps clip changes once a frame after the first change, which shows
-// frame 0 again. Frame k shows what the player prepared after frame k - 1.
+// frame k shows a 25 fps clip's frame k, from the first frame on.
 TEST_F(RenderCommand, BackgroundFollowsTheExactClockTheSameOnEveryRun)
 {
     const QString scene =
@@ -516,7 +515,7 @@ TEST_F(RenderCommand, BackgroundFollowsTheExactClockTheSameOnEveryRun)
         EXPECT_EQ(run.err, "");
     }
     const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
-    const std::vector<int> expected[] = {red, red, red, green, blue, red, green};
+    const std::vector<int> expected[] = {red, green, blue, red, green, blue, red};
     const PixelPoint centre = ProjectStagePoint(360, 288, 0, StageCamera(), 720, 576);
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k);
@@ -1166,8 +1165,8 @@ TEST_F(RenderCommand, DefaultIs125Frames)
     EXPECT_EQ(frames.last().toStdString(), "f124.png");
 }
 
-// At --fps 50 the exact clock moves 20 ms a frame: a 25 fps clip changes
-// picture every second frame, and a video output plays at 50 a second.
+// At --fps 50 the exact clock moves 20 ms a frame: a 25 fps clip shows
+// each picture for two frames, and a video output plays at 50 a second.
 TEST_F(RenderCommand, OtherFrameRatesPaceTheClipAndTheOutput)
 {
     const QString scene =
@@ -1178,7 +1177,7 @@ TEST_F(RenderCommand, OtherFrameRatesPaceTheClipAndTheOutput)
                                 QStringLiteral("--quiet")});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
-    const std::vector<int> expected[] = {red, red, red, red, red, green, green, blue, blue, red};
+    const std::vector<int> expected[] = {red, red, green, green, blue, blue, red, red, green, green};
     const PixelPoint centre = ProjectStagePoint(360, 288, 0, StageCamera(), 720, 576);
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(k);

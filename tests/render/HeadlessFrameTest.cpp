@@ -272,7 +272,7 @@ TEST(HeadlessFrame, ClipFillsTheFrameOrTheStagesBoxInIt)
         ResetSceneRegistry();
         auto renderer = makeRenderer(c.width, c.height);
         ASSERT_TRUE(renderer);
-        g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512);
+        g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
         ASSERT_EQ(g_backgroundVideo, 1u);
         const Image image = draw(*renderer, StageCamera());
         const auto pixel = [&](int x, int y) {
@@ -319,7 +319,7 @@ TEST(HeadlessFrame, ClipWithAlphaIsOpaqueOnTheStage)
     ResetSceneRegistry();
     auto renderer = makeRenderer();
     ASSERT_TRUE(renderer);
-    g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/transparent.avi", 512);
+    g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/transparent.avi");
     ASSERT_EQ(g_backgroundVideo, 1u);
     const StageCamera camera;
     stage::FrameOptions options;

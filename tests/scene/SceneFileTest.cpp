@@ -454,14 +454,15 @@ protected:
     std::unique_ptr<EglHeadlessSurface> m_surface;
 };
 
-TEST_F(SceneBackground, LoadsTheVideoWithA512Texture)
+TEST_F(SceneBackground, LoadsTheVideoAtItsOwnSize)
 {
     StageCamera camera;
     std::string error;
     ASSERT_TRUE(SceneFile::Load(kFixtures + "/scene.json", R"({"background": "three.avi"})", camera, error)) << error;
     EXPECT_EQ(g_backgroundVideo, 1u);
     ASSERT_EQ(g_aviPlayers.size(), 1u);
-    EXPECT_EQ(g_aviPlayers[0]->textureSize, 512);
+    EXPECT_EQ(g_aviPlayers[0]->textureWidth, 64);
+    EXPECT_EQ(g_aviPlayers[0]->textureHeight, 48);
     EXPECT_EQ(g_aviPlayers[0]->frameCount, 3u);
 
     ASSERT_TRUE(SceneFile::Load("/elsewhere/scene.json", R"({"background": ")" + kFixtures + R"(/mpeg4.avi"})",

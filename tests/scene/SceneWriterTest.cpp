@@ -272,7 +272,7 @@ TEST_F(SavedScene, PathsBesideOrBelowTheSceneAreRelative)
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("clips")));
     const std::string clip = path("clips/three.avi");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(kFixtures + "/three.avi"), QString::fromStdString(clip)));
-    g_backgroundVideo = CAvi::Load(clip, 512);
+    g_backgroundVideo = CAvi::Load(clip);
     ASSERT_NE(g_backgroundVideo, 0u);
     createLogo();
     g_logoList[0]->fontFile = path("own.ttf");

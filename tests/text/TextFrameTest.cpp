@@ -181,7 +181,7 @@ TEST_F(TextFrame, GlyphEdgesBlendCleanlyOverAClipAndInAlphaKeys)
         stage::ResetScene();
         if (c.clip) {
             // three.avi starts with a solid red frame.
-            g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi", 512);
+            g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
             ASSERT_EQ(g_backgroundVideo, 1u);
         }
         TextBlock& block = addBlock({"Smooth edges: Wg@&"}, 30);

@@ -51,22 +51,24 @@ protected:
     }
 
     // Loads a fixture that must play and returns its player.
-    static CAvi* load(const std::string& name, int textureSize = 512)
+    static CAvi* load(const std::string& name)
     {
         std::string reason;
-        const std::uint32_t id = CAvi::Load(fixture(name), textureSize, &reason);
+        const std::uint32_t id = CAvi::Load(fixture(name), &reason);
         EXPECT_NE(id, 0u) << name << ": " << reason;
         return id == 0 ? nullptr : g_aviPlayers.back().get();
     }
 
-    // What the player's texture holds, read back from OpenGL: textureSize
-    // rows of blue-green-red pixels, bottom row first.
+    // What the player's texture holds, read back from OpenGL: rows of
+    // blue-green-red pixels, bottom row first.
     static std::vector<std::uint8_t> textureOf(const CAvi& player)
     {
         GLint width = 0;
+        GLint height = 0;
         glBindTexture(GL_TEXTURE_2D, player.texture);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * width * 3);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
@@ -75,8 +77,9 @@ protected:
     static Bgr centreOf(const CAvi& player)
     {
         const std::vector<std::uint8_t> pixels = textureOf(player);
-        const std::size_t size = static_cast<std::size_t>(player.textureSize);
-        const std::uint8_t* p = pixels.data() + ((size / 2) * size + size / 2) * 3;
+        const auto width = static_cast<std::size_t>(player.textureWidth);
+        const auto height = static_cast<std::size_t>(player.textureHeight);
+        const std::uint8_t* p = pixels.data() + ((height / 2) * width + width / 2) * 3;
         return {p[0], p[1], p[2]};
     }
 
@@ -89,13 +92,12 @@ protected:
     }
 
     // Which frames of its source a counted clip shows: the one shown now,
-    // then one for each of so many frame changes.
-    static std::vector<int> playCounted(CAvi& player, int changes)
+    // then one for each of so many frame periods played.
+    static std::vector<int> playCounted(CAvi& player, int periods)
     {
         std::vector<int> shown{countedFrame(centreOf(player))};
-        for (int k = 0; k < changes; ++k) {
-            // A little over a period: exactly one frame change each time.
-            player.Update(player.framePeriod + 0.01f);
+        for (int k = 0; k < periods; ++k) {
+            player.Update(player.framePeriod);
             shown.push_back(countedFrame(centreOf(player)));
         }
         return shown;
@@ -104,14 +106,13 @@ protected:
     std::unique_ptr<EglHeadlessSurface> m_surface;
 };
 
-// The ffmpeg tool's own decode of frame n, scaled to size by size, as
-// blue-green-red rows, top row first.
-std::vector<std::uint8_t> referenceFrame(const std::string& file, int n, int size)
+// The ffmpeg tool's own decode of frame n as blue-green-red rows, top row
+// first, converted with accurate rounding and chroma at every pixel.
+std::vector<std::uint8_t> referenceFrame(const std::string& file, int n, int width, int height)
 {
     const std::string command = "ffmpeg -v error -nostdin -i '" + file + "' -vf 'select=eq(n\\," + std::to_string(n)
-                              + "),scale=" + std::to_string(size) + ":" + std::to_string(size)
-                              + "' -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 3);
+                              + ")' -sws_flags accurate_rnd+full_chroma_int -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return {};
@@ -124,12 +125,12 @@ std::vector<std::uint8_t> referenceFrame(const std::string& file, int n, int siz
 
 // Peak signal-to-noise ratio in dB between a texture (bottom row first)
 // and a picture (top row first) of the same size.
-double psnr(const std::vector<std::uint8_t>& texture, const std::vector<std::uint8_t>& picture, int size)
+double psnr(const std::vector<std::uint8_t>& texture, const std::vector<std::uint8_t>& picture, int width, int height)
 {
-    const std::size_t row = static_cast<std::size_t>(size) * 3;
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
     double squares = 0;
-    for (int y = 0; y < size; ++y) {
-        const std::uint8_t* a = texture.data() + (size - 1 - y) * row;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = texture.data() + (height - 1 - y) * row;
         const std::uint8_t* b = picture.data() + y * row;
         for (std::size_t i = 0; i < row; ++i) {
             const double d = double(a[i]) - double(b[i]);
@@ -142,9 +143,9 @@ double psnr(const std::vector<std::uint8_t>& texture, const std::vector<std::uin
 
 TEST_F(AviPlayer, IdsCountFromOneAndAFailedLoadTakesNone)
 {
-    EXPECT_EQ(CAvi::Load(fixture("three.avi"), 512), 1u);
-    EXPECT_EQ(CAvi::Load(fixture("absent.avi"), 512), 0u);
-    EXPECT_EQ(CAvi::Load(fixture("mpeg4.avi"), 512), 2u);
+    EXPECT_EQ(CAvi::Load(fixture("three.avi")), 1u);
+    EXPECT_EQ(CAvi::Load(fixture("absent.avi")), 0u);
+    EXPECT_EQ(CAvi::Load(fixture("mpeg4.avi")), 2u);
     ASSERT_EQ(g_aviPlayers.size(), 2u);
     EXPECT_EQ(g_aviPlayers[0]->id, 1u);
     EXPECT_EQ(g_aviPlayers[1]->id, 2u);
@@ -153,29 +154,38 @@ TEST_F(AviPlayer, IdsCountFromOneAndAFailedLoadTakesNone)
     CAvi::DestroyAll();
     EXPECT_TRUE(g_aviPlayers.empty());
     CAvi::DestroyAll();
-    EXPECT_EQ(CAvi::Load(fixture("three.avi"), 512), 1u);
+    EXPECT_EQ(CAvi::Load(fixture("three.avi")), 1u);
 }
 
-TEST_F(AviPlayer, TextureSizeIsAPowerOfTwoFrom2To4096OrElse128)
+// The texture is the clip's own size, whatever its shape, and holds an
+// RGB clip's pixels exactly.
+TEST_F(AviPlayer, TextureIsTheClipsOwnSizeAndPixels)
 {
     const struct {
-        int asked;
-        int used;
-    } cases[] = {{512, 512}, {500, 128}, {2, 2}, {1, 128}, {0, 128}, {-512, 128}, {8192, 128}, {64, 64}};
+        const char* file;
+        int width;
+        int height;
+    } cases[] = {{"three.avi", 64, 48}, {"raw.avi", 320, 240}, {"ntsc.avi", 32, 32}, {"odd.avi", 33, 17}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.asked);
-        const CAvi* player = load("three.avi", c.asked);
+        SCOPED_TRACE(c.file);
+        const CAvi* player = load(c.file);
         ASSERT_NE(player, nullptr);
-        EXPECT_EQ(player->textureSize, c.used);
+        EXPECT_EQ(player->textureWidth, c.width);
+        EXPECT_EQ(player->textureHeight, c.height);
         GLint width = 0;
         GLint height = 0;
         glBindTexture(GL_TEXTURE_2D, player->texture);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        EXPECT_EQ(width, c.used);
-        EXPECT_EQ(height, c.used);
-        // Even 2 by 2, whose rows are not whole words, holds the picture.
-        EXPECT_EQ(centreOf(*player), kRed);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        const std::vector<std::uint8_t> reference = referenceFrame(fixture(c.file), 0, c.width, c.height);
+        ASSERT_FALSE(reference.empty());
+        if (std::string(c.file) != "ntsc.avi")
+            EXPECT_EQ(psnr(textureOf(*player), reference, c.width, c.height), 99) << "RGB clips are kept exactly";
+        else
+            EXPECT_GE(psnr(textureOf(*player), reference, c.width, c.height), 45);
+        CAvi::DestroyAll();
     }
 }
 
@@ -187,94 +197,99 @@ TEST_F(AviPlayer, OpenShowsTheFirstFrameAndTakesTheStreamsFacts)
     EXPECT_EQ(player->frameHeight, 48);
     EXPECT_EQ(player->frameCount, 3u);
     EXPECT_EQ(player->frame, 0u);
-    EXPECT_EQ(player->elapsed, 0.0f);
-    EXPECT_EQ(player->frameStep, 1.0f);
+    EXPECT_EQ(player->elapsed, 0.0);
     EXPECT_NE(player->frameBits, nullptr);
     EXPECT_EQ(centreOf(*player), kRed);
 }
 
-// At 25 frames a second and frames of exactly 0.04 s, the first update
-// only collects time; every later one shows a frame, and three frames
-// cycle 0, 1, 2, 0. The first frame change shows frame 0 again.
-TEST_F(AviPlayer, ThreeFramesCycleOneFrameChangePerPeriod)
+// The texture shows the frame whose time span holds the time played, from
+// the first update on, going round past the end; frames whose time was
+// passed over are skipped, however long the pause.
+TEST_F(AviPlayer, FrameShownIsTheOneOfTheTimePlayed)
 {
     CAvi* player = load("three.avi");
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->framePeriod, 0.04f);
+    EXPECT_EQ(player->framePeriod, 0.04);
     const struct {
+        double seconds;
+        std::uint32_t frame;
         Bgr shown;
-        std::uint32_t next;
     } updates[] = {
-        {kRed, 0}, {kRed, 1}, {kGreen, 2}, {kBlue, 0}, {kRed, 1}, {kGreen, 2}, {kBlue, 0}, {kRed, 1},
+        {0.04, 1, kGreen}, {0.04, 2, kBlue}, {0.04, 0, kRed}, {0.02, 0, kRed}, {0.02, 1, kGreen}, {0.039, 1, kGreen},
+        {0.001, 2, kBlue}, {0.08, 1, kGreen}, {10.0, 2, kBlue}, {1.0e7, 0, kRed}, {0.04, 1, kGreen},
     };
     int k = 0;
     for (const auto& u : updates) {
         SCOPED_TRACE(k++);
-        player->Update(0.04f);
+        player->Update(u.seconds);
+        EXPECT_EQ(player->frame, u.frame);
         EXPECT_EQ(centreOf(*player), u.shown);
-        EXPECT_EQ(player->frame, u.next);
-        EXPECT_EQ(player->elapsed, 0.04f);
+        EXPECT_GE(player->elapsed, 0.0);
+        EXPECT_LT(player->elapsed, 3 * player->framePeriod);
     }
 }
 
-// The period comes from the stated rate; the count is what decodes, which
-// the player knows once it has played the clip through.
-TEST_F(AviPlayer, FramePeriodIsWholeMillisecondsPerFrame)
+// The period is the stream's own; the count is what decodes, which the
+// player knows once it has played the clip through.
+TEST_F(AviPlayer, FramePeriodIsTheStreamsOwnRate)
 {
     const struct {
         const char* file;
         std::uint32_t frameCount;
-        float framePeriod;
+        double framePeriod;
     } cases[] = {
-        {"three.avi", 3, 0.04f},
-        // 300 frames in 10010 ms: 33 ms each.
-        {"ntsc.avi", 300, 0.033f},
+        {"three.avi", 3, 0.04},
+        {"ntsc.avi", 300, 1001.0 / 30000},
         // Neither Matroska nor a transport stream counts its frames.
-        {"matroska.mkv", 7, 0.04f},
-        {"counted.ts", 20, 0.04f},
-        // Half a millisecond a frame is 0 whole milliseconds.
-        {"fast.nut", 4, 0.0f},
+        {"matroska.mkv", 7, 0.04},
+        {"counted.ts", 20, 0.04},
+        {"counted-50.avi", 60, 0.02},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        CAvi* player = load(c.file, 2);
+        CAvi* player = load(c.file);
         ASSERT_NE(player, nullptr);
-        EXPECT_EQ(player->framePeriod, c.framePeriod);
+        EXPECT_DOUBLE_EQ(player->framePeriod, c.framePeriod);
         for (std::uint32_t k = 0; k <= c.frameCount; ++k)
-            player->Update(player->framePeriod + 0.01f);
+            player->Update(player->framePeriod);
         EXPECT_EQ(player->frameCount, c.frameCount);
-        EXPECT_EQ(player->framePeriod, c.framePeriod);
+        EXPECT_EQ(player->frame, 1u) << "one past the last frame is the first again";
+        CAvi::DestroyAll();
     }
 }
 
-TEST_F(AviPlayer, AnyPauseShowsOneFrameAndKeepsLessThanAPeriod)
+// A clip of another rate than the stage's keeps its own time: every frame
+// of a fast clip for a 25 fps stage is the one of its moment, and a clip
+// at the stage's rate shows each frame once, also at 29.97 frames a second
+// over a long run.
+TEST_F(AviPlayer, ClipsOfAnyRateKeepTheirTime)
 {
-    CAvi* player = load("three.avi");
-    ASSERT_NE(player, nullptr);
-    for (const float pause : {0.5f, 10.0f, 1.0e7f}) {
-        SCOPED_TRACE(pause);
-        const std::uint32_t before = player->frame;
-        player->Update(pause);
-        EXPECT_EQ(player->frame, (before + 1) % 3);
-        EXPECT_GT(player->elapsed, 0.0f);
-        EXPECT_LE(player->elapsed, player->framePeriod);
+    const struct {
+        const char* file;
+        double step;
+        int periods;
+    } cases[] = {
+        {"counted-50.avi", 0.04, 40},
+        {"counted-25.avi", 0.02, 40},
+        {"counted-30000-1001.avi", 1001.0 / 30000, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CAvi* player = load(c.file);
+        ASSERT_NE(player, nullptr);
+        double time = 0;
+        for (int k = 1; k <= c.periods; ++k) {
+            player->Update(c.step);
+            time += c.step;
+            const int expected = static_cast<int>(std::floor(time / player->framePeriod + 1e-9)) % 60;
+            ASSERT_EQ(countedFrame(centreOf(*player)), expected) << k;
+        }
+        CAvi::DestroyAll();
     }
 }
 
-TEST_F(AviPlayer, ZeroPeriodShowsAFrameOnEveryUpdate)
-{
-    CAvi* player = load("fast.nut");
-    ASSERT_NE(player, nullptr);
-    ASSERT_EQ(player->framePeriod, 0.0f);
-    for (std::uint32_t k = 1; k <= 6; ++k) {
-        player->Update(0.04f);
-        EXPECT_EQ(player->frame, k % 4);
-    }
-    EXPECT_EQ(player->elapsed, 0.0f);
-}
-
-// The texture holds the frame the ffmpeg tool decodes, stretched to the
-// texture's size, bottom row first; also after the video has looped.
+// The texture holds the frame the ffmpeg tool decodes, converted with the
+// same care, bottom row first; also after the video has looped.
 TEST_F(AviPlayer, PixelsMatchFFmpegsOwnDecode)
 {
     for (const char* file : {"mpeg4.avi", "mjpeg.avi", "raw.avi", "h264.avi", "audio-first.avi"}) {
@@ -283,25 +298,25 @@ TEST_F(AviPlayer, PixelsMatchFFmpegsOwnDecode)
         ASSERT_NE(player, nullptr);
         const std::uint32_t count = player->frameCount;
         ASSERT_GE(count, 4u);
-        // The first frame change shows frame 0 again; each later one the next.
-        std::vector<std::vector<std::uint8_t>> shown{textureOf(*player)};
-        for (std::uint32_t k = 0; k <= count; ++k) {
-            player->Update(player->framePeriod * 1.5f);
-            if (k > 0)
-                shown.push_back(textureOf(*player));
-        }
+        const int width = player->textureWidth;
+        const int height = player->textureHeight;
         // shown[k] is frame k for k < count, then frame 0 once more.
-        ASSERT_EQ(shown.size(), count + 1);
+        std::vector<std::vector<std::uint8_t>> shown{textureOf(*player)};
+        for (std::uint32_t k = 0; k < count; ++k) {
+            player->Update(player->framePeriod);
+            shown.push_back(textureOf(*player));
+        }
         for (const std::uint32_t k : {0u, 3u, count - 1, count}) {
             SCOPED_TRACE(k);
-            const std::vector<std::uint8_t> reference = referenceFrame(fixture(file), static_cast<int>(k % count), 512);
+            const std::vector<std::uint8_t> reference
+                = referenceFrame(fixture(file), static_cast<int>(k % count), width, height);
             ASSERT_FALSE(reference.empty());
-            EXPECT_GE(psnr(shown[k], reference, 512), 35.0);
+            EXPECT_GE(psnr(shown[k], reference, width, height), 50.0);
         }
         // Neighbouring frames of the moving picture differ, so the match
         // says which frame it is.
-        const std::vector<std::uint8_t> other = referenceFrame(fixture(file), 1, 512);
-        EXPECT_LT(psnr(shown[3], other, 512), 30.0);
+        const std::vector<std::uint8_t> other = referenceFrame(fixture(file), 1, width, height);
+        EXPECT_LT(psnr(shown[3], other, width, height), 30.0);
         CAvi::DestroyAll();
     }
 }
@@ -331,17 +346,15 @@ TEST_F(AviPlayer, EveryClipKindLoopsFrameByFrame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        CAvi* player = load(c.file, 64);
+        CAvi* player = load(c.file);
         ASSERT_NE(player, nullptr);
         const int count = c.last - c.first + 1;
-        // Frame 0 at the opening and again at the first change, then three
-        // loops of one frame per change.
-        std::vector<int> expected{c.first, c.first};
+        // Frame 0 at the opening, then three loops of one frame a period.
+        std::vector<int> expected{c.first};
         for (int k = 1; k <= 3 * count; ++k)
             expected.push_back(c.first + k % count);
-        EXPECT_EQ(playCounted(*player, 3 * count + 1), expected);
+        EXPECT_EQ(playCounted(*player, 3 * count), expected);
         EXPECT_EQ(player->frameCount, static_cast<std::uint32_t>(count));
-        EXPECT_EQ(player->framePeriod, 0.04f);
         EXPECT_EQ(player->aviFile->Damage(), "") << "a sound file reports no damage";
         CAvi::DestroyAll();
     }
@@ -358,16 +371,16 @@ TEST_F(AviPlayer, ClipThatGoesAwayHoldsItsPictureUntilItIsBack)
     const std::filesystem::path clip = scratch / "clip.ts";
     std::filesystem::copy_file(fixture("counted.ts"), clip, std::filesystem::copy_options::overwrite_existing);
     std::string reason;
-    ASSERT_NE(CAvi::Load(clip.string(), 64, &reason), 0u) << reason;
+    ASSERT_NE(CAvi::Load(clip.string(), &reason), 0u) << reason;
     CAvi& player = *g_aviPlayers.back();
-    EXPECT_EQ(playCounted(player, 19).back(), 18);
+    EXPECT_EQ(playCounted(player, 18).back(), 18);
 
     // The change that shows the last frame starts the file again.
     std::filesystem::rename(clip, scratch / "away.ts");
     EXPECT_EQ(playCounted(player, 4), (std::vector<int>{18, 19, 19, 19, 19}));
     std::filesystem::rename(scratch / "away.ts", clip);
     // The clip's timing went on meanwhile: frame 3 is due.
-    player.Update(player.framePeriod + 0.01f);
+    player.Update(player.framePeriod);
     EXPECT_EQ(countedFrame(centreOf(player)), 3);
     CAvi::DestroyAll();
     std::filesystem::remove_all(scratch);
@@ -387,9 +400,9 @@ TEST_F(AviPlayer, ClipCutShortWhilePlayingLoopsWhatItStillHas)
     const std::filesystem::path clip = scratch / "clip.ts";
     std::filesystem::copy_file(fixture("counted.ts"), clip);
     std::string reason;
-    ASSERT_NE(CAvi::Load(clip.string(), 64, &reason), 0u) << reason;
+    ASSERT_NE(CAvi::Load(clip.string(), &reason), 0u) << reason;
     CAvi& player = *g_aviPlayers.back();
-    EXPECT_EQ(playCounted(player, 20).back(), 19);
+    EXPECT_EQ(playCounted(player, 19).back(), 19);
 
     ASSERT_EQ(::truncate(clip.c_str(), static_cast<off_t>(std::filesystem::file_size(clip) / 2)), 0);
     // The pass under way was read before the cut.
@@ -412,12 +425,12 @@ TEST_F(AviPlayer, ClipCutShortWhilePlayingLoopsWhatItStillHas)
 // only, and the clip plays on.
 TEST_F(AviPlayer, DamageIsNotedAndPlayGoesOn)
 {
-    CAvi* player = load("damaged.avi", 64);
+    CAvi* player = load("damaged.avi");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->aviFile->Damage(), "");
     const std::vector<std::uint8_t> first = textureOf(*player);
     for (int k = 0; k < 25; ++k)
-        player->Update(player->framePeriod + 0.01f);
+        player->Update(player->framePeriod);
     EXPECT_EQ(player->aviFile->Damage().rfind("h264: ", 0), 0u) << player->aviFile->Damage();
     EXPECT_EQ(player->frameCount, 20u);
     EXPECT_NE(textureOf(*player), first);
@@ -472,7 +485,7 @@ TEST_F(AviPlayer, BadFilesGiveTheirMessageAndNoId)
         SCOPED_TRACE(c.file);
         std::string reason;
         testing::internal::CaptureStdout();
-        const std::uint32_t id = CAvi::Load(c.file, 512, &reason);
+        const std::uint32_t id = CAvi::Load(c.file, &reason);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(id, 0u);
         EXPECT_EQ(out, c.message);
@@ -531,12 +544,12 @@ TEST_F(AviPlayer, UpdateAllAdvancesEveryPlayer)
     ASSERT_NE(first, nullptr);
     CAvi* second = load("three.avi");
     ASSERT_NE(second, nullptr);
-    CAvi::UpdateAll(0.05f);
-    CAvi::UpdateAll(0.05f);
+    CAvi::UpdateAll(0.05);
+    CAvi::UpdateAll(0.05);
     EXPECT_EQ(first->frame, 2u);
     EXPECT_EQ(second->frame, 2u);
-    EXPECT_EQ(centreOf(*first), kGreen);
-    EXPECT_EQ(centreOf(*second), kGreen);
+    EXPECT_EQ(centreOf(*first), kBlue);
+    EXPECT_EQ(centreOf(*second), kBlue);
 }
 
 TEST_F(AviPlayer, CloseReleasesEverythingOnceAndForAll)
@@ -548,10 +561,11 @@ TEST_F(AviPlayer, CloseReleasesEverythingOnceAndForAll)
     player->Close();
     EXPECT_FALSE(glIsTexture(texture));
     EXPECT_EQ(player->texture, 0u);
-    EXPECT_EQ(player->textureSize, 0);
+    EXPECT_EQ(player->textureWidth, 0);
+    EXPECT_EQ(player->textureHeight, 0);
     EXPECT_EQ(player->frameWidth, 0);
     EXPECT_EQ(player->frameHeight, 0);
-    EXPECT_EQ(player->framePeriod, 0.0f);
+    EXPECT_EQ(player->framePeriod, 0.0);
     EXPECT_EQ(player->frame, 0u);
     EXPECT_EQ(player->aviFile, nullptr);
     EXPECT_EQ(player->stream, nullptr);

@@ -27,8 +27,6 @@ ff -f lavfi -i testsrc2=s=32x32:r=30000/1001 -frames:v 300 -c:v mpeg4 ntsc.avi
 
 # Matroska does not count its frames; 7 frames at 25 a second.
 ff -f lavfi -i testsrc2=s=64x48:r=25 -frames:v 7 -c:v mjpeg matroska.mkv
-# 4 frames at 2000 a second: less than a millisecond each.
-ff -f lavfi -i testsrc2=s=64x48:r=2000 -frames:v 4 -c:v rawvideo -pix_fmt bgr24 -f nut fast.nut
 
 # An audio stream before the video stream, and audio alone.
 ff -f lavfi -i sine=d=1 -f lavfi -i testsrc2=s=160x120:r=25:d=0.4 -map 0:a -map 1:v \
@@ -64,6 +62,25 @@ ff -ss 0.6 -i counted-25.mp4 -c copy counted-cut.mp4
 # cannot decode: only frames 20 to 24 play.
 ff -i counted-25.mp4 -ss 0.6 -c copy -copyinkf counted-cut-nokey.mp4
 rm counted-25.mp4
+# The counted frames without loss, 60 of them, at the rates renders are
+# made at: which frame is shown at which moment is plain.
+for rate in 25 30000/1001 50; do
+    ff -f lavfi -i "${counted/r=25/r=$rate}" -frames:v 60 -c:v rawvideo -pix_fmt bgr24 "counted-${rate/\//-}.avi"
+done
+
+# Lossless YUV: the test picture, and one grey, untagged (BT.601, limited).
+ff -f lavfi -i testsrc2=s=320x240:r=25 -frames:v 3 -c:v ffv1 -pix_fmt yuv420p lossless.mkv
+ff -f lavfi -i "color=c=0x808080:s=64x48:r=25" -frames:v 2 -c:v ffv1 -pix_fmt yuv420p grey.mkv
+# (200, 60, 120) in YUV by the BT.709 matrix, and in full range by BT.601,
+# each tagged so: read by the wrong matrix or range, it comes out far off.
+ff -f lavfi -i "color=c=0xC83C78:s=64x48:r=25" -frames:v 2 -vf "scale=out_color_matrix=bt709:out_range=tv" \
+   -c:v ffv1 -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv solid-709.mkv
+ff -f lavfi -i "color=c=0xC83C78:s=64x48:r=25" -frames:v 2 -vf "scale=out_color_matrix=bt601:out_range=pc" \
+   -c:v ffv1 -pix_fmt yuv420p -colorspace smpte170m -color_range pc solid-full.mkv
+
+# Odd sizes: rows that are not whole words, a texture of no power of two.
+ff -f lavfi -i "nullsrc=s=33x17:r=25,format=rgb24,geq=r='X*7':g='Y*15':b='N*100+X*3'" -frames:v 2 \
+   -c:v rawvideo -pix_fmt bgr24 odd.avi
 
 # One colour throughout, uncompressed: (200, 60, 120).
 ff -f lavfi -i "nullsrc=s=64x48:r=25,format=rgb24,geq=r=200:g=60:b=120" -frames:v 2 -c:v rawvideo -pix_fmt bgr24 solid.avi

@@ -1,0 +1,217 @@
+#include "Pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// What the frames of `velmora render` show: the clip in step with the
+// output's clock and with its own pixels and colours, and motion at the
+// same place at the same moment whatever the rate.
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return std::string(VELMORA_VIDEO_FIXTURES) + "/" + name;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+Outcome render(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_BINARY), QStringList{QStringLiteral("render")} + arguments);
+    const bool finished = process.waitForFinished(300000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardError().toStdString()};
+}
+
+// Frame n of a file as the ffmpeg tool decodes it, in RGB bytes, top row
+// first, after the filters given.
+QByteArray decoded(const std::string& file, int n, const std::string& filters)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+                   QString::fromStdString(file), QStringLiteral("-vf"),
+                   QString::fromStdString("select=eq(n\\," + std::to_string(n) + ")," + filters),
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                   QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput();
+}
+
+// Peak signal-to-noise ratio in dB of a frame's colours against RGB bytes
+// of the same size.
+double psnr(const Image& frame, const QByteArray& rgb)
+{
+    if (rgb.size() != static_cast<qsizetype>(frame.width) * frame.height * 3)
+        return 0;
+    double squares = 0;
+    for (int i = 0; i < frame.width * frame.height; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const double d = double(frame.rgba[static_cast<std::size_t>(i) * 4 + c])
+                           - double(static_cast<std::uint8_t>(rgb[i * 3 + c]));
+            squares += d * d;
+        }
+    }
+    const double mse = squares / (3.0 * frame.width * frame.height);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Frame i of a "counted" clip shows a colour whose channels are the
+// base-4 digits of i, each as 0, 85, 170 or 255.
+int countedFrame(const std::uint8_t* rgb)
+{
+    const auto digit = [](int level) { return (level + 42) / 85; };
+    return digit(rgb[0]) + 4 * digit(rgb[1]) + 16 * digit(rgb[2]);
+}
+
+class RenderPicture : public ::testing::Test {
+protected:
+    QString path(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)); }
+    QString write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name).toStdString()) << text;
+        return path(name);
+    }
+    // Renders scene into a numbered PNG sequence in folder.
+    void renderFrames(const QString& scene, const std::string& folder, const QStringList& options) const
+    {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromStdString(folder)));
+        const Outcome run = render(QStringList{scene, QStringLiteral("-o"), path(folder + "/f%d.png"),
+                                               QStringLiteral("--quiet")}
+                                   + options);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    Image frame(const std::string& folder, int n) const
+    {
+        return ReadPng(path(folder + "/f" + std::to_string(n) + ".png").toStdString());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Output frame n at F frames a second shows the clip's frame whose time
+// span holds n / F, from the first frame on: each frame of a clip at the
+// output's rate once, and at other rates the frame of the moment.
+TEST_F(RenderPicture, OutputFrameShowsTheClipFrameOfItsMoment)
+{
+    const struct {
+        const char* clip;
+        const char* fps;
+        // The clip's frames per output frame, as a fraction.
+        int num;
+        int den;
+    } cases[] = {
+        {"counted-25.avi", "25", 1, 1},
+        {"counted-30000-1001.avi", "30000/1001", 1, 1},
+        {"counted-50.avi", "50", 1, 1},
+        {"counted-25.avi", "50", 1, 2},
+        {"counted-50.avi", "25", 2, 1},
+        {"counted-30000-1001.avi", "25", 1200, 1001},
+    };
+    constexpr int kFrames = 45;
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " at " + c.fps);
+        const std::string name = "run" + std::to_string(folder++);
+        const QString scene = write(name + ".json", R"({"background": ")" + fixture(c.clip) + R"("})");
+        renderFrames(scene, name,
+                     {QStringLiteral("--fps"), QString::fromLatin1(c.fps), QStringLiteral("--frames"),
+                      QString::number(kFrames), QStringLiteral("--size"), QStringLiteral("80x64")});
+        for (int n = 0; n < kFrames; ++n) {
+            const Image image = frame(name, n);
+            ASSERT_EQ(image.width, 80);
+            const int expected = static_cast<int>((static_cast<long long>(n) * c.num) / c.den) % 60;
+            EXPECT_EQ(countedFrame(image.at(40, 32)), expected) << "output frame " << n;
+        }
+    }
+}
+
+// A lossless clip comes through as its own frames: pixel for pixel where
+// the output is the clip's size, and smoothly scaled where it is larger.
+TEST_F(RenderPicture, LosslessClipKeepsItsPicture)
+{
+    const QString scene
+        = write("scene.json", R"({"stage": [320, 240], "background": ")" + fixture("lossless.mkv") + R"("})");
+    const struct {
+        const char* size;
+        int width;
+        int height;
+        std::string filters;
+        double least;
+    } cases[] = {
+        {"320x240", 320, 240, "scale=flags=accurate_rnd+full_chroma_int,format=rgb24", 60},
+        {"640x480", 640, 480, "scale=640:480:flags=bilinear+accurate_rnd+full_chroma_int,format=rgb24", 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        renderFrames(scene, c.size, {QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--size"),
+                                     QString::fromLatin1(c.size)});
+        for (int n = 0; n < 3; ++n) {
+            const Image image = frame(c.size, n);
+            ASSERT_EQ(image.width, c.width);
+            ASSERT_EQ(image.height, c.height);
+            const double own = psnr(image, decoded(fixture("lossless.mkv"), n, c.filters));
+            EXPECT_GE(own, c.least) << "frame " << n;
+            // The clip moves, so a match says which frame it is.
+            const double other = psnr(image, decoded(fixture("lossless.mkv"), (n + 1) % 3, c.filters));
+            EXPECT_LT(other, own - 10) << "frame " << n;
+        }
+    }
+}
+
+// YUV clips come out in their colours by their own tags: a grey stays
+// grey to the level, a clip in BT.709 or in full range keeps its colour.
+TEST_F(RenderPicture, YuvClipKeepsItsColours)
+{
+    const struct {
+        const char* clip;
+        std::vector<int> rgb;
+        int tolerance;
+    } cases[] = {
+        {"grey.mkv", {128, 128, 128}, 0},
+        // Made from (200, 60, 120); read by the BT.601 matrix it would be
+        // (185, 40, 118), and in limited range far darker.
+        {"solid-709.mkv", {196, 58, 119}, 2},
+        {"solid-full.mkv", {199, 59, 120}, 2},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const std::string name = "run" + std::to_string(folder++);
+        const QString scene = write(name + ".json", R"({"background": ")" + fixture(c.clip) + R"("})");
+        renderFrames(scene, name, {QStringLiteral("--frames"), QStringLiteral("1"), QStringLiteral("--size"),
+                                   QStringLiteral("80x64")});
+        const Image image = frame(name, 0);
+        ASSERT_EQ(image.width, 80);
+        const std::uint8_t* centre = image.at(40, 32);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(centre[channel], c.rgb[static_cast<std::size_t>(channel)], c.tolerance) << channel;
+        // One colour edge to edge.
+        int others = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                others += std::memcmp(image.at(x, y), centre, 3) != 0;
+        EXPECT_EQ(others, 0);
+    }
+}
+
+}
