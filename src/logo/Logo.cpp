@@ -55,14 +55,15 @@ std::string FontPath(const std::string& fontDir, const std::string& fontFile)
     return fontDir + fontFile;
 }
 
-void Logo::advanceSpin()
+void Logo::advanceSpin(double ticks)
 {
-    advanceAngle(angleX, spinSpeedX);
-    advanceAngle(angleY, spinSpeedY);
-    advanceAngle(angleZ, spinSpeedZ);
+    const auto scale = static_cast<float>(ticks);
+    advanceAngle(angleX, spinSpeedX * scale);
+    advanceAngle(angleY, spinSpeedY * scale);
+    advanceAngle(angleZ, spinSpeedZ * scale);
 }
 
-void Logo::draw()
+void Logo::draw(double ticks)
 {
     fontPath = fullFontPath();
     prepareFont();
@@ -79,7 +80,7 @@ void Logo::draw()
     glLineWidth(1.0f);
     glColor4f(fillColour.red, fillColour.green, fillColour.blue, fillColour.alpha);
     fill.output(textCopy.c_str());
-    advanceSpin();
+    advanceSpin(ticks);
 }
 
 // Opening the file and sizing it twice with all 256 glyphs costs more than

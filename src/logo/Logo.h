@@ -40,11 +40,13 @@ public:
     // contours and their fill are kept from frame to frame and built again
     // only when what they come from changed: the font file (its path, or
     // the file's identity, size or times), the text or the precision.
-    void draw();
+    // The spin moves on by ticks of the stage's 40 ms clock.
+    void draw(double ticks = 1);
 
-    // One frame of spin: an angle beyond a full turn either way is brought
-    // back by 360 degrees first, then the speed is added.
-    void advanceSpin();
+    // Spin for so many ticks of the stage's clock: an angle beyond a full
+    // turn either way is brought back by 360 degrees first, then the speed
+    // times the ticks is added.
+    void advanceSpin(double ticks = 1);
 
     // The file draw opens (FontPath).
     std::string fullFontPath() const { return FontPath(fontDir, fontFile); }

@@ -35,6 +35,7 @@ std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height
 HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate)
     : m_surface(std::move(surface))
     , m_rate(rate)
+    , m_ticksPerFrame(25.0 * rate.den / rate.num)
     , m_clock(&m_time)
 {
     m_surface->makeCurrent();
@@ -73,7 +74,7 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
     {
         StageTime time(m_stats, RenderStats::Draw);
         stage::SetupProjection(m_view);
-        stage::Draw(camera, options);
+        stage::Draw(camera, timed(options));
     }
     {
         StageTime time(m_stats, RenderStats::ReadBack);
@@ -111,7 +112,7 @@ void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameO
     {
         StageTime time(m_stats, RenderStats::Draw);
         stage::SetupProjection(m_view);
-        stage::Draw(camera, options);
+        stage::Draw(camera, timed(options));
         // The renderer's threads work on this frame while the next is set up.
         glFlush();
     }
@@ -124,5 +125,12 @@ void HeadlessRenderer::tick()
     ++m_frames;
     m_time.setSeconds(m_rate.seconds(m_frames));
     stage::Advance(m_clock);
-    ++g_sentenceTicks;
+    g_sentenceTicks += m_ticksPerFrame;
+}
+
+stage::FrameOptions HeadlessRenderer::timed(const stage::FrameOptions& options) const
+{
+    stage::FrameOptions frame = options;
+    frame.ticks = m_ticksPerFrame;
+    return frame;
 }

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-// Draws the stage without a window, exactly as the window's timer would:
-// frame k is what the frame code draws after k earlier timer ticks, with
-// a clock that moves by exactly one frame period per frame.
+// Draws the stage without a window, on an exact clock: frame k shows the
+// stage at k / F seconds. At 25 frames a second that is frame for frame
+// what the window's timer draws; at any other rate motion counted in the
+// stage's 40 ms ticks moves on 25 / F ticks a frame, so it is at the same
+// place at the same moment.
 class HeadlessRenderer {
 public:
     // Leaves the new context current, ready for a scene to load into it.
@@ -49,9 +51,13 @@ public:
 
 private:
     HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate);
+    // options, with the motion of one frame at the render's rate.
+    stage::FrameOptions timed(const stage::FrameOptions& options) const;
 
     std::unique_ptr<EglHeadlessSurface> m_surface;
     FrameRate m_rate;
+    // Ticks of the stage's 40 ms clock per frame.
+    double m_ticksPerFrame;
     stage::View m_view;
     long long m_frames = 0;
     ManualClockSource m_time;

@@ -208,7 +208,7 @@ void drawBackground()
 // The logo is laid out round the centre of a 720 by 576 stage and in
 // units that are square where the picture is shown. On that stage with
 // square pixels it is drawn as it is, to the bit.
-void drawLogo(Logo& logo)
+void drawLogo(Logo& logo, double ticks)
 {
     const double dx = stageWidth() / 2 - kDefaultStageWidth / 2.0;
     const double dy = stageHeight() / 2 - kDefaultStageHeight / 2.0;
@@ -219,7 +219,7 @@ void drawLogo(Logo& logo)
         glScaled(1 / g_stretch, 1, 1);
         glTranslated(-kDefaultStageWidth / 2.0, -kDefaultStageHeight / 2.0, 0);
     }
-    logo.draw();
+    logo.draw(ticks);
     if (moved)
         glPopMatrix();
 }
@@ -257,10 +257,10 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     // earlier one.
     for (const auto& block : g_textList) {
         if (block->active == 1)
-            block->draw(g_view.pixelAspect);
+            block->draw(g_view.pixelAspect, options.ticks);
     }
     if (Logo* logo = CurrentLogo())
-        drawLogo(*logo);
+        drawLogo(*logo, options.ticks);
 }
 
 void Advance(FrameClock& clock)

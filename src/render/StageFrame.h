@@ -16,6 +16,10 @@ struct FrameOptions {
     // Keep coverage in the alpha channel ("over" compositing), for outputs
     // that are keyed over other video. The colour channels are the same.
     bool alpha = false;
+    // Ticks of the stage's 40 ms clock that the frame's motion (spin,
+    // crawl, fades) moves on by: 1 for the window's timer frames, 25 / F
+    // for a render at F frames a second.
+    double ticks = 1;
 };
 
 // How the stage is seen.

@@ -2,7 +2,7 @@
 
 std::int32_t g_currentLogoIndex = 0;
 std::uint32_t g_backgroundVideo = 0;
-std::int32_t g_sentenceTicks = 0;
+double g_sentenceTicks = 0;
 std::int32_t g_stageWidth = kDefaultStageWidth;
 std::int32_t g_stageHeight = kDefaultStageHeight;
 

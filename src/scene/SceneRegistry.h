@@ -17,9 +17,11 @@ extern std::int32_t g_currentLogoIndex;
 // Id of the video player drawn behind the stage; 0 means no background.
 extern std::uint32_t g_backgroundVideo;
 
-// Frame-timer ticks since the current text line began: raised by the
-// stage view after each timer frame, reset by text timing.
-extern std::int32_t g_sentenceTicks;
+// Ticks of the stage's 40 ms clock: raised by 1 after each of the stage
+// view's timer frames and by 25 / F after each frame of a render at F
+// frames a second, so a part of a tick at other rates. Each text block's
+// line clock moves on by it.
+extern double g_sentenceTicks;
 
 // The stage's size in stage units: x runs from 0 to g_stageWidth, y from
 // 0 to g_stageHeight. Everything laid out on the stage (the logo's

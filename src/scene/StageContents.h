@@ -30,7 +30,7 @@ public:
     std::vector<std::unique_ptr<TextBlock>> texts;
     std::int32_t currentLogo = 0;
     std::uint32_t background = 0;
-    std::int32_t sentenceTicks = 0;
+    double sentenceTicks = 0;
     std::int32_t stageWidth = kDefaultStageWidth;
     std::int32_t stageHeight = kDefaultStageHeight;
     // The ids of the players registered when the contents were taken.

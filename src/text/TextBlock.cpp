@@ -218,8 +218,9 @@ void TextBlock::takeLines(std::vector<std::string> newLines)
         text += (i == 0 ? "" : kPanGap) + lines[i];
 }
 
-void TextBlock::draw(double pixelAspect)
+void TextBlock::draw(double pixelAspect, double ticks)
 {
+    m_ticks = ticks;
     advanceClock();
     followFile();
     fontPath = fullFontPath();
@@ -249,11 +250,9 @@ void TextBlock::draw(double pixelAspect)
 // scene) only starts the count again from there.
 void TextBlock::advanceClock()
 {
-    const long long now = g_sentenceTicks;
-    if (m_seenTick && now > *m_seenTick) {
-        const long long ticks = sentenceTicks + (now - *m_seenTick);
-        sentenceTicks = static_cast<int>(std::min<long long>(ticks, INT_MAX));
-    }
+    const double now = g_sentenceTicks;
+    if (m_seenTick && now > *m_seenTick)
+        sentenceTicks += now - *m_seenTick;
     m_seenTick = now;
 }
 
@@ -368,13 +367,21 @@ void TextBlock::printSingleLine()
     // The colour is taken before this frame's fade steps: a frame shows
     // the alpha the frame before it computed.
     glColor4f(colour.red, colour.green, colour.blue, displayAlpha);
-    const int t = sentenceTicks;
+    const double t = sentenceTicks;
     const int window = fadeWindow();
     if (t + window >= sentenceTime)
         fadeOutStep();
     outputOnStage(x, posY, line);
-    if (t > sentenceTime)
+    // A line is up a whole tick after its time. The part of this frame's
+    // ticks past that goes on into the next line, so that lines keep the
+    // stage's time at any render rate; a line found long overdue (its time
+    // shortened meanwhile) gives the next one a fresh start.
+    if (t >= sentenceTime + 1.0) {
         nextLine();
+        const double over = t - (sentenceTime + 1.0);
+        if (over < m_ticks)
+            sentenceTicks = over;
+    }
     // After a change of line this is 0, so the new line's first fade-in
     // step runs in the same frame. The windows never overlap, so a short
     // line does not flicker between them.
@@ -396,7 +403,7 @@ void TextBlock::panLine()
         if (m_nextLines)
             takeLines(std::move(*m_nextLines));
     } else {
-        panOffset += panSpeed;
+        panOffset += panSpeed * m_ticks;
     }
 }
 
@@ -418,7 +425,7 @@ void TextBlock::fadeOutStep()
     if (!fadeOut)
         return;
     displayAlpha = Lerp(0.0f, colour.alpha, fadeLevel);
-    fadeLevel -= step();
+    fadeLevel -= step() * static_cast<float>(m_ticks);
     if (fadeLevel < 0.0f)
         fadeLevel = 0.0f;
 }
@@ -429,7 +436,7 @@ void TextBlock::fadeInStep()
     if (!fadeIn)
         fadeLevel = colour.alpha;
     displayAlpha = Lerp(0.0f, colour.alpha, fadeLevel);
-    fadeLevel += step();
+    fadeLevel += step() * static_cast<float>(m_ticks);
     // The bound is the colour's alpha, not 1.
     if (fadeLevel > colour.alpha)
         fadeLevel = colour.alpha;

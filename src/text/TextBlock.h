@@ -44,7 +44,8 @@ public:
     // seen at, for pixels pixelAspect wide to one high. The font is built
     // again only when its file (path, or the file's identity, size or
     // times), the point size or that size changed since the last frame.
-    void draw(double pixelAspect = 1);
+    // Timing, fades and the pan move on by ticks of the stage's 40 ms clock.
+    void draw(double pixelAspect = 1, double ticks = 1);
 
     // What the anchor buttons do: store the code and move the offsets to
     // its row (and, in the left column, to the left margin), for the
@@ -90,13 +91,16 @@ public:
     int location = 1;
     int lineIndex = 0;
     // The block's own line clock: ticks since its current line began,
-    // moved on by the stage's ticks between two of its frames.
-    int sentenceTicks = 0;
+    // moved on by the stage's ticks between two of its frames; a part of
+    // a tick at render rates other than 25 frames a second.
+    double sentenceTicks = 0;
     int sentenceTime = 125;
     int printMethod = PrintAllLines;
     int fadeTicks = 25;
     float fadeStep = 0.04f;
-    int panOffset = 0;
+    // Stage units the pan line has moved; a part of one at render rates
+    // other than 25 frames a second.
+    double panOffset = 0;
     int panSpeed = 10;
     int fadeIn = 1;
     int fadeOut = 1;
@@ -150,9 +154,11 @@ private:
     // start that shows them.
     std::optional<std::vector<std::string>> m_nextLines;
     // The stage tick of the block's last frame; none before its first.
-    std::optional<long long> m_seenTick;
+    std::optional<double> m_seenTick;
     double m_pixelsAcross = 1;
     double m_pixelsUp = 1;
+    // Ticks of the stage's clock the frame being drawn moves on by.
+    double m_ticks = 1;
 };
 
 // The lines of a text file's bytes, in UTF-8: a byte order mark at the

@@ -214,4 +214,39 @@ TEST_F(RenderPicture, YuvClipKeepsItsColours)
     }
 }
 
+// Motion counts ticks of the stage's 40 ms clock: one second in, a render
+// at 50 frames a second shows the stage exactly as one at 25 does, the
+// spin, the crawl and the change of line alike.
+TEST_F(RenderPicture, MotionOneSecondInIsTheSameAtAnyRate)
+{
+    write("lines.txt", "First\nSecond\nThird\nFourth\n");
+    const std::string logo = R"("logos": [{"text": "Vm", "spinSpeed": [0, 0, 2]}])";
+    const struct {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {"crawl", R"({"file": "lines.txt", "printMethod": "pan", "panSpeed": 10})"},
+        {"lines", R"({"file": "lines.txt", "printMethod": "single", "sentenceTime": 10, "fadeIn": false,)"
+                  R"( "fadeOut": false})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString scene = write(c.name + ".json", "{" + logo + R"(, "texts": [)" + c.text + "]}");
+        for (const char* fps : {"25", "50"}) {
+            renderFrames(scene, c.name + fps,
+                         {QStringLiteral("--fps"), QString::fromLatin1(fps), QStringLiteral("--frames"),
+                          QString::number(2 * std::stoi(fps) + 1), QStringLiteral("--size"), QStringLiteral("180x144")});
+        }
+        for (const int second : {1, 2}) {
+            SCOPED_TRACE(second);
+            const Image at25 = frame(c.name + "25", 25 * second);
+            const Image at50 = frame(c.name + "50", 50 * second);
+            ASSERT_EQ(at25.width, 180);
+            EXPECT_EQ(DifferingPixels(at25, at50), 0);
+            // The stage has moved since the start.
+            EXPECT_GT(DifferingPixels(frame(c.name + "25", 0), at25), 100);
+        }
+    }
+}
+
 }
