@@ -2,6 +2,7 @@
 
 #include "ClockSource.h"
 #include "FrameClock.h"
+#include "SampledFramebuffer.h"
 #include "StageFrame.h"
 
 #include <QImage>
@@ -162,4 +163,7 @@ private:
     unsigned m_programTexture = 0;
     unsigned m_programDepth = 0;
     QSize m_programSize;
+    // The stage and the program picture are drawn multisampled into these.
+    SampledFramebuffer m_stageSamples;
+    SampledFramebuffer m_programSamples;
 };

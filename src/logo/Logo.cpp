@@ -73,9 +73,14 @@ void Logo::draw(double ticks)
         LogoFontReport().failed(fontPath, FaceFailureText(m_face->failure()));
     const std::string textCopy = firstCharacters(text, kLogoTextLimit);
 
-    glLineWidth(outlineWidth);
+    // The fill is laid on the contours the outline pass places, so that
+    // pass runs also without an outline. A width of 0 is no outline: OpenGL
+    // refuses it and would draw the last width it had.
+    const bool outlined = outlineWidth > 0;
+    if (outlined)
+        glLineWidth(outlineWidth);
     glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);
-    shape.output(textCopy.c_str());
+    shape.output(textCopy.c_str(), outlined);
 
     glLineWidth(1.0f);
     glColor4f(fillColour.red, fillColour.green, fillColour.blue, fillColour.alpha);

@@ -75,14 +75,15 @@ void ShapeFont::destroy()
     m_sizedFace.reset();
 }
 
-void ShapeFont::output(const char* text)
+void ShapeFont::output(const char* text, bool outlined)
 {
     if (!text)
         return;
     if (!laidOut(text))
         layOut(text);
     transform();
-    drawOutlines();
+    if (outlined)
+        drawOutlines();
 }
 
 bool ShapeFont::laidOut(const char* text) const

@@ -48,9 +48,9 @@ public:
     void destroy();
     // Lays text out into g_logoLayout unless it already holds this font's
     // layout of the same text at the same precision, then transforms it
-    // into g_logoGlyphs and outlines it in the current colour and line
-    // width.
-    void output(const char* text);
+    // into g_logoGlyphs and, when outlined, outlines it in the current
+    // colour and line width.
+    void output(const char* text, bool outlined = true);
 
     double precision = 4.0;
 

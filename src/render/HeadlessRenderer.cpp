@@ -73,6 +73,7 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
+        m_surface->beginSampledFrame();
         stage::SetupProjection(m_view);
         stage::Draw(camera, timed(options));
     }
@@ -111,6 +112,7 @@ void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameO
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
+        m_surface->beginSampledFrame();
         stage::SetupProjection(m_view);
         stage::Draw(camera, timed(options));
         // The renderer's threads work on this frame while the next is set up.

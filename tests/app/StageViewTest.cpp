@@ -129,6 +129,33 @@ TEST_F(StageView, DrawsTheCurrentLogoFilledInItsColour)
     stage::ResetScene();
 }
 
+// Logo fills are smoothed in the window as in renders: their edges carry
+// partial coverage, with no outline to do it.
+TEST_F(StageView, LogoEdgesAreSmoothed)
+{
+    createLogo();
+    Logo& logo = *g_logoList.back();
+    logo.outlineWidth = 0;
+    logo.fillColour = {1, 1, 1, 1};
+    const Image image = grab();
+    int full = 0;
+    int partial = 0;
+    // The top half, clear of the guides' diagonals below the logo's middle.
+    for (int y = 200; y < 288; ++y) {
+        for (int x = 100; x < 620; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            // Pure greys only: the guides are grey too, but straight lines.
+            if (p[0] != p[1] || p[1] != p[2])
+                continue;
+            full += p[0] == 255;
+            partial += p[0] > 80 && p[0] < 255;
+        }
+    }
+    EXPECT_GT(full, 500);
+    EXPECT_GT(partial, 200);
+    stage::ResetScene();
+}
+
 // The first text block, once active, is drawn in the window too, under the
 // logo: a solid 100 by 64 box at 72 points in the fixture face.
 TEST_F(StageView, DrawsTheFirstActiveTextBlockBeforeTheLogo)

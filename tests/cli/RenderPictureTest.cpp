@@ -249,4 +249,43 @@ TEST_F(RenderPicture, MotionOneSecondInIsTheSameAtAnyRate)
     }
 }
 
+// Logo fills are smoothed: their edges carry partial coverage. An outline
+// of width 0 is none at all.
+TEST_F(RenderPicture, LogoEdgesAreSmoothAndWidthZeroHasNoOutline)
+{
+    const struct {
+        std::string name;
+        std::string logo;
+        bool drawn;
+    } cases[] = {
+        {"filled", R"("outlineWidth": 0, "outlineColour": [0, 0, 0, 0], "fillColour": [1, 1, 1, 1])", true},
+        {"outlined", R"("outlineWidth": 3, "outlineColour": [1, 1, 1, 1], "fillColour": [1, 1, 1, 0])", true},
+        {"none", R"("outlineWidth": 0, "outlineColour": [1, 1, 1, 1], "fillColour": [1, 1, 1, 0])", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString scene = write(c.name + ".json", R"({"logos": [{"text": "LOGO", )" + c.logo + "}]}");
+        renderFrames(scene, c.name, {QStringLiteral("--frames"), QStringLiteral("1")});
+        const Image image = frame(c.name, 0);
+        ASSERT_EQ(image.width, 720);
+        int full = 0;
+        int partial = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const int level = image.at(x, y)[0];
+                full += level == 255;
+                partial += level > 0 && level < 255;
+            }
+        }
+        if (!c.drawn) {
+            EXPECT_EQ(full + partial, 0);
+            continue;
+        }
+        EXPECT_GT(full, 1000);
+        // Every edge pixel is partly covered; the letters' edges run to
+        // well over a thousand pixels.
+        EXPECT_GT(partial, 1000);
+    }
+}
+
 }

@@ -6,6 +6,7 @@
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
+#include "StageSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +106,18 @@ protected:
     // The same frame drawn the plain way from the points the logo frame
     // left in g_logoGlyphs: an empty stage, then each contour as a line
     // loop and each entry tessellated at its placed points, in immediate
-    // mode, as nothing were kept from an earlier frame.
+    // mode, as nothing were kept from an earlier frame. Frames are drawn
+    // with several samples a pixel, and so is this one.
     Image plainFrame(const Logo& logo)
     {
+        GLuint colour = 0;
+        GLuint sampled = 0;
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, kStageSamples, GL_RGBA8, 720, 576);
+        glGenFramebuffers(1, &sampled);
+        glBindFramebuffer(GL_FRAMEBUFFER, sampled);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
         std::vector<std::unique_ptr<Logo>> logos;
         logos.swap(g_logoList);
         stage::FrameOptions options;
@@ -131,6 +141,12 @@ protected:
         glColor4f(logo.fillColour.red, logo.fillColour.green, logo.fillColour.blue, logo.fillColour.alpha);
         for (const auto& entry : g_logoGlyphs)
             GlyphTessellator(entry.get()).tessellate();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sampled);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, 720, 576, 0, 0, 720, 576, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &sampled);
+        glDeleteRenderbuffers(1, &colour);
 
         Image image;
         image.width = 720;
