@@ -72,6 +72,8 @@ void configure(AVCodecContext* encoder, const FrameFormat& format, bool prores)
     encoder->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_BT470BG;
     encoder->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
     encoder->color_range = AVCOL_RANGE_MPEG;
+    // Whole frames, not fields: said so, players need not guess.
+    encoder->field_order = AV_FIELD_PROGRESSIVE;
     if (prores) {
         encoder->pix_fmt = format.alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
         av_opt_set(encoder->priv_data, "profile", "4444", 0);
@@ -309,7 +311,13 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         error = m_path + ": cannot write: " + describe(result);
         return false;
     }
-    result = avformat_write_header(m_container, nullptr);
+    // An MP4's index goes before its frames, so that a player on the web
+    // can start before it has the whole file.
+    AVDictionary* options = nullptr;
+    if (std::strcmp(m_container->oformat->name, "mp4") == 0)
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    result = avformat_write_header(m_container, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = m_path + ": cannot write the container header: " + describe(result);
         return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -285,6 +286,38 @@ TEST_F(RenderPicture, LogoEdgesAreSmoothAndWidthZeroHasNoOutline)
         // Every edge pixel is partly covered; the letters' edges run to
         // well over a thousand pixels.
         EXPECT_GT(partial, 1000);
+    }
+}
+
+// Video outputs say their frames are whole frames, not fields, and an
+// MP4 has its index before its frames, so that a player on the web can
+// start it before it has the whole file.
+TEST_F(RenderPicture, VideoOutputsAreProgressiveAndMp4StartsWithItsIndex)
+{
+    const QString scene = write("scene.json", "{}");
+    for (const char* name : {"out.mp4", "out.mov", "out.mkv"}) {
+        SCOPED_TRACE(name);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"),
+                                    QStringLiteral("3"), QStringLiteral("--size"), QStringLiteral("64x48"),
+                                    QStringLiteral("--quiet")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                                QStringLiteral("-show_entries"), QStringLiteral("stream=field_order"),
+                                                QStringLiteral("-of"), QStringLiteral("csv=p=0"), path(name)});
+        probe.waitForFinished(60000);
+        EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), "progressive");
+        if (std::string(name) == "out.mp4") {
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const qsizetype index = bytes.indexOf("moov");
+            const qsizetype frames = bytes.indexOf("mdat");
+            ASSERT_GT(index, 0);
+            ASSERT_GT(frames, 0);
+            EXPECT_LT(index, frames);
+        }
     }
 }
 
