@@ -164,8 +164,10 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const OutputPath& output, const F
 bool VideoWriter::StoresRate(const OutputPath& output, const FrameFormat& format, std::string& error)
 {
     DamageLog::RouteFFmpegLog();
-    const auto [container, codecName, prores, name] = encodingOf(output);
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    // Named, not a structured binding: the lambda below uses it, which
+    // clang before 16 does not allow for a binding.
+    const Encoding encoding = encodingOf(output);
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoding.codec);
     if (!codec)
         return true;
     // Frame times are the same whatever the picture's size: a small black
@@ -178,7 +180,7 @@ bool VideoWriter::StoresRate(const OutputPath& output, const FrameFormat& format
     small.height = 16;
     Trial trial;
     const bool stored = [&] {
-        if (avformat_alloc_output_context2(&trial.muxer, nullptr, container, nullptr) < 0 || !trial.muxer)
+        if (avformat_alloc_output_context2(&trial.muxer, nullptr, encoding.container, nullptr) < 0 || !trial.muxer)
             return true;
         AVStream* stream = avformat_new_stream(trial.muxer, nullptr);
         trial.encoder = avcodec_alloc_context3(codec);
@@ -186,7 +188,7 @@ bool VideoWriter::StoresRate(const OutputPath& output, const FrameFormat& format
         trial.packet = av_packet_alloc();
         if (!stream || !trial.encoder || !trial.frame || !trial.packet)
             return true;
-        configure(trial.encoder, small, prores);
+        configure(trial.encoder, small, encoding.prores);
         trial.encoder->thread_count = 1;
         if (trial.muxer->oformat->flags & AVFMT_GLOBALHEADER)
             trial.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -215,7 +217,7 @@ bool VideoWriter::StoresRate(const OutputPath& output, const FrameFormat& format
     if (!stored) {
         const std::string rate = std::to_string(format.rate.num)
                                  + (format.rate.den == 1 ? "" : "/" + std::to_string(format.rate.den));
-        error = output.path + ": " + name + " cannot store frames at --fps " + rate + "; a PNG output can";
+        error = output.path + ": " + encoding.name + " cannot store frames at --fps " + rate + "; a PNG output can";
     }
     return stored;
 }
