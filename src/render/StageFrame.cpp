@@ -29,7 +29,7 @@ void SetupGLState()
 namespace {
 
 // The 576-unit-high stage's numbers, which scale with the stage.
-constexpr double kLayoutHeight = 576;
+constexpr double kLayoutHeight = kDefaultStageHeight;
 constexpr double kFieldOfView = 55.0;
 constexpr double kNear = 0.01;
 constexpr double kFar = 2000;

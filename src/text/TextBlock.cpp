@@ -24,8 +24,8 @@ std::vector<std::unique_ptr<TextBlock>> g_textList;
 namespace {
 
 // The layout of a 720 by 576 stage, which scales with the stage's size.
-constexpr double kLayoutWidth = 720;
-constexpr double kLayoutHeight = 576;
+constexpr double kLayoutWidth = kDefaultStageWidth;
+constexpr double kLayoutHeight = kDefaultStageHeight;
 constexpr double kRightMargin = 670;
 // Where the pan line enters: 30 units beyond the stage's right edge.
 constexpr double kPanStart = 750;
