@@ -211,15 +211,10 @@ void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame, QImage* programGra
         drawProgramFrame(picture, drawable);
     } else {
         stage::SetupProjection(view);
-        // Drawn multisampled and resolved into the window's buffer; where
-        // the context cannot, straight into it, unsmoothed.
-        const unsigned shown = m_context->defaultFramebufferObject();
-        const bool sampled = m_stageSamples.bind(gl, drawable);
-        if (!sampled)
-            gl->glBindFramebuffer(GL_FRAMEBUFFER, shown);
-        stage::Draw(camera(), stage::FrameOptions());
-        if (sampled)
-            m_stageSamples.resolveInto(gl, shown);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_context->defaultFramebufferObject());
+        stage::FrameOptions options;
+        options.logoLayer = &m_stageLayer;
+        stage::Draw(camera(), options);
     }
     if (timed) {
         gl->glFinish();
@@ -264,9 +259,9 @@ void CVelmoraView::drawProgramFrame(QSize picture, QSize drawable)
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_programTexture, 0);
         gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_programDepth);
     }
-    const bool sampled = m_programSamples.bind(gl, picture);
-    if (!sampled)
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_programFramebuffer);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_programFramebuffer);
+    if (!m_programLayer)
+        m_programLayer = std::make_unique<LogoLayer>();
     // Framed as velmora render frames a picture of this size.
     stage::View programView;
     programView.width = picture.width();
@@ -274,9 +269,8 @@ void CVelmoraView::drawProgramFrame(QSize picture, QSize drawable)
     stage::SetupProjection(programView);
     stage::FrameOptions options;
     options.guides = false;
+    options.logoLayer = m_programLayer.get();
     stage::Draw(camera(), options);
-    if (sampled)
-        m_programSamples.resolveInto(gl, m_programFramebuffer);
 
     // The view shows the same picture, fitted and centred on black.
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_programFramebuffer);
@@ -301,7 +295,7 @@ void CVelmoraView::releaseProgramTarget()
     gl->glDeleteFramebuffers(1, &m_programFramebuffer);
     gl->glDeleteRenderbuffers(1, &m_programDepth);
     gl->glDeleteTextures(1, &m_programTexture);
-    m_programSamples.release(gl);
+    m_programLayer.reset();
     m_programFramebuffer = m_programDepth = m_programTexture = 0;
     m_programSize = QSize();
 }

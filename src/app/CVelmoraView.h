@@ -2,7 +2,7 @@
 
 #include "ClockSource.h"
 #include "FrameClock.h"
-#include "SampledFramebuffer.h"
+#include "LogoLayer.h"
 #include "StageFrame.h"
 
 #include <QImage>
@@ -163,7 +163,8 @@ private:
     unsigned m_programTexture = 0;
     unsigned m_programDepth = 0;
     QSize m_programSize;
-    // The stage and the program picture are drawn multisampled into these.
-    SampledFramebuffer m_stageSamples;
-    SampledFramebuffer m_programSamples;
+    // Where the logo is drawn smooth, for the stage and the program
+    // picture; the program's goes with its target.
+    LogoLayer m_stageLayer;
+    std::unique_ptr<LogoLayer> m_programLayer;
 };

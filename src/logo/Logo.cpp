@@ -65,26 +65,35 @@ void Logo::advanceSpin(double ticks)
 
 void Logo::draw(double ticks)
 {
+    place();
+    drawPlaced(ticks);
+}
+
+void Logo::place()
+{
     fontPath = fullFontPath();
     prepareFont();
     if (m_face->handle())
         LogoFontReport().opened(fontPath);
     else
         LogoFontReport().failed(fontPath, FaceFailureText(m_face->failure()));
-    const std::string textCopy = firstCharacters(text, kLogoTextLimit);
+    m_placedText = firstCharacters(text, kLogoTextLimit);
+    shape.place(m_placedText.c_str());
+}
 
-    // The fill is laid on the contours the outline pass places, so that
-    // pass runs also without an outline. A width of 0 is no outline: OpenGL
-    // refuses it and would draw the last width it had.
-    const bool outlined = outlineWidth > 0;
-    if (outlined)
+void Logo::drawPlaced(double ticks)
+{
+    // The fill is laid on the contours place put down, which it needs also
+    // without an outline. A width of 0 is no outline: OpenGL refuses it and
+    // would draw the last width it had.
+    if (outlineWidth > 0) {
         glLineWidth(outlineWidth);
-    glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);
-    shape.output(textCopy.c_str(), outlined);
-
+        glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);
+        shape.drawOutlines();
+    }
     glLineWidth(1.0f);
     glColor4f(fillColour.red, fillColour.green, fillColour.blue, fillColour.alpha);
-    fill.output(textCopy.c_str());
+    fill.output(m_placedText.c_str());
     advanceSpin(ticks);
 }
 

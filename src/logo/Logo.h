@@ -42,6 +42,13 @@ public:
     // the file's identity, size or times), the text or the precision.
     // The spin moves on by ticks of the stage's 40 ms clock.
     void draw(double ticks = 1);
+    // draw in two halves, for a host that needs to know where the logo
+    // lands before it is drawn: place opens the font and lays out and
+    // turns the text for this frame, drawing nothing; placedBox is then
+    // where it lies; drawPlaced draws it and moves the spin on.
+    void place();
+    const PlacedBox& placedBox() const { return shape.placedBox(); }
+    void drawPlaced(double ticks = 1);
 
     // Spin for so many ticks of the stage's clock: an angle beyond a full
     // turn either way is brought back by 360 degrees first, then the speed
@@ -82,6 +89,8 @@ private:
     std::unique_ptr<FTSession> m_session;
     std::unique_ptr<FTFaceFile> m_face;
     FaceFileStamp m_faceStamp;
+    // The text place laid out, as drawPlaced draws it.
+    std::string m_placedText;
 };
 
 // Every logo of this run, in creation order; a logo's position is its

@@ -13,6 +13,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -79,11 +80,19 @@ void ShapeFont::output(const char* text, bool outlined)
 {
     if (!text)
         return;
+    place(text);
+    if (outlined)
+        drawOutlines();
+}
+
+void ShapeFont::place(const char* text)
+{
+    m_box = PlacedBox();
+    if (!text)
+        return;
     if (!laidOut(text))
         layOut(text);
     transform();
-    if (outlined)
-        drawOutlines();
 }
 
 bool ShapeFont::laidOut(const char* text) const
@@ -175,6 +184,24 @@ void ShapeFont::centre()
     });
 }
 
+namespace {
+
+void include(PlacedBox& box, const GlyphPoint& point)
+{
+    const double at[3] = {point.x, point.y, point.z};
+    if (box.empty()) {
+        for (int i = 0; i < 3; ++i)
+            box.min[i] = box.max[i] = at[i];
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] = std::min(box.min[i], at[i]);
+        box.max[i] = std::max(box.max[i], at[i]);
+    }
+}
+
+}
+
 void ShapeFont::transform()
 {
     // The logo whose fields place the contours: the current one. Without
@@ -225,6 +252,7 @@ void ShapeFont::transform()
                     point.z = pz + static_cast<double>(u.z);
                 }
                 placed.points[p] = point;
+                include(m_box, point);
                 *vertex++ = static_cast<float>(point.x);
                 *vertex++ = static_cast<float>(point.y);
                 *vertex++ = static_cast<float>(point.z);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FTGlyphVectorizer.h"
+#include "PlacedBox.h"
 
 #include <memory>
 #include <string>
@@ -51,6 +52,13 @@ public:
     // into g_logoGlyphs and, when outlined, outlines it in the current
     // colour and line width.
     void output(const char* text, bool outlined = true);
+    // The first half of output: lays out and transforms, draws nothing.
+    void place(const char* text);
+    // The second half: the placed contours as line loops.
+    void drawOutlines() const;
+    // The box round the points place put on the stage, for this frame; an
+    // empty box (min above max) when there are none.
+    const PlacedBox& placedBox() const { return m_box; }
 
     double precision = 4.0;
 
@@ -62,7 +70,6 @@ private:
     void loadGlyph(std::size_t position, FTGlyphSlot* glyph, double x, double y);
     void centre();
     void transform();
-    void drawOutlines() const;
 
     FTFaceFile* m_face = nullptr;
     std::unique_ptr<FTSizedFace> m_sizedFace;
@@ -81,4 +88,5 @@ private:
     std::vector<float> m_vertices;
     std::vector<int> m_firsts;
     std::vector<int> m_counts;
+    PlacedBox m_box;
 };

@@ -1,7 +1,6 @@
 #include "EglHeadlessSurface.h"
 
 #include "GLContextGeneration.h"
-#include "StageSamples.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -82,26 +81,6 @@ bool EglHeadlessSurface::init(std::string& error)
     return true;
 }
 
-void EglHeadlessSurface::makeSampledBuffer()
-{
-    // The software renderer draws a multisampled pbuffer with one sample a
-    // pixel; a multisampled framebuffer object it draws as asked.
-    glGenRenderbuffers(1, &m_sampledColour);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_sampledColour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kStageSamples, GL_RGBA8, m_width, m_height);
-    glGenFramebuffers(1, &m_sampled);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_sampled);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_sampledColour);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        // Drawn straight into the pbuffer, unsmoothed.
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &m_sampled);
-        glDeleteRenderbuffers(1, &m_sampledColour);
-        m_sampled = 0;
-        m_sampledColour = 0;
-    }
-}
-
 EglHeadlessSurface::~EglHeadlessSurface()
 {
     if (!m_display)
@@ -125,42 +104,11 @@ bool EglHeadlessSurface::makeCurrent()
     return true;
 }
 
-void EglHeadlessSurface::beginSampledFrame()
-{
-    if (!m_sampledTried) {
-        m_sampledTried = true;
-        makeSampledBuffer();
-    }
-    if (m_sampled) {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_sampled);
-        m_sampledFrame = true;
-    }
-}
-
 void EglHeadlessSurface::readPixels(std::vector<std::uint8_t>& rgba)
 {
     const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
     rgba.resize(stride * static_cast<std::size_t>(m_height));
-    if (m_sampledFrame)
-        resolve();
-    m_sampledFrame = false;
     readRows(rgba, stride);
-}
-
-void EglHeadlessSurface::resolve()
-{
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_sampled);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // The software renderer's multisampled lines cross the scissor's edge,
-    // so the frame's scissor holds the copy in and what lies outside it is
-    // cleared, as the frame cleared it.
-    if (glIsEnabled(GL_SCISSOR_TEST)) {
-        glDisable(GL_SCISSOR_TEST);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-    }
-    glBlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void EglHeadlessSurface::readRows(std::vector<std::uint8_t>& rgba, std::size_t stride)

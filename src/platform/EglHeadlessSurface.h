@@ -7,7 +7,7 @@
 
 // An OpenGL compatibility context with no window: EGL on Mesa's
 // surfaceless platform, drawing into a pbuffer of a fixed size that holds
-// colour only, or into a multisampled buffer resolved into it.
+// colour only.
 class EglHeadlessSurface {
 public:
     // Null, with a reason in error, when no context can be had.
@@ -21,21 +21,12 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Draws what follows into a buffer of several samples a pixel, which
-    // smooths the edges of filled shapes, until the frame is read; where
-    // the context cannot make one, into the pbuffer as ever.
-    void beginSampledFrame();
-    // The finished frame as RGBA8, top row first, its samples resolved.
+    // The finished frame as RGBA8, top row first.
     void readPixels(std::vector<std::uint8_t>& rgba);
 
 private:
     EglHeadlessSurface(int width, int height) : m_width(width), m_height(height) {}
     bool init(std::string& error);
-    // The framebuffer frames are drawn into; none where the context cannot
-    // make it, and frames go straight into the pbuffer.
-    void makeSampledBuffer();
-    // Copies the drawn frame, its samples averaged, into the pbuffer.
-    void resolve();
     void readRows(std::vector<std::uint8_t>& rgba, std::size_t stride);
 
     int m_width;
@@ -43,11 +34,6 @@ private:
     void* m_display = nullptr;
     void* m_context = nullptr;
     void* m_surface = nullptr;
-    bool m_sampledTried = false;
-    unsigned m_sampled = 0;
-    unsigned m_sampledColour = 0;
-    // A frame is being drawn into m_sampled.
-    bool m_sampledFrame = false;
     // Whether glReadPixels can hand rows over top first.
     bool m_packInvert = false;
     std::vector<std::uint8_t> m_rowScratch;

@@ -73,7 +73,6 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
-        m_surface->beginSampledFrame();
         stage::SetupProjection(m_view);
         stage::Draw(camera, timed(options));
     }
@@ -112,7 +111,6 @@ void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameO
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
-        m_surface->beginSampledFrame();
         stage::SetupProjection(m_view);
         stage::Draw(camera, timed(options));
         // The renderer's threads work on this frame while the next is set up.
@@ -130,9 +128,10 @@ void HeadlessRenderer::tick()
     g_sentenceTicks += m_ticksPerFrame;
 }
 
-stage::FrameOptions HeadlessRenderer::timed(const stage::FrameOptions& options) const
+stage::FrameOptions HeadlessRenderer::timed(const stage::FrameOptions& options)
 {
     stage::FrameOptions frame = options;
     frame.ticks = m_ticksPerFrame;
+    frame.logoLayer = &m_logoLayer;
     return frame;
 }

@@ -4,6 +4,7 @@
 #include "EglHeadlessSurface.h"
 #include "FrameClock.h"
 #include "FrameRate.h"
+#include "LogoLayer.h"
 #include "RenderStats.h"
 #include "StageFrame.h"
 
@@ -51,8 +52,9 @@ public:
 
 private:
     HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate);
-    // options, with the motion of one frame at the render's rate.
-    stage::FrameOptions timed(const stage::FrameOptions& options) const;
+    // options, with the motion of one frame at the render's rate, and
+    // the renderer's logo layer.
+    stage::FrameOptions timed(const stage::FrameOptions& options);
 
     std::unique_ptr<EglHeadlessSurface> m_surface;
     FrameRate m_rate;
@@ -64,4 +66,7 @@ private:
     FrameClock m_clock;
     std::vector<std::uint8_t> m_pixels;
     RenderStats* m_stats = nullptr;
+    // After the surface, so that it goes while the surface's context is
+    // still there.
+    LogoLayer m_logoLayer;
 };

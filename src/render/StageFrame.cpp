@@ -3,6 +3,7 @@
 #include "FontOpenReport.h"
 #include "AviPlayer.h"
 #include "FrameClock.h"
+#include "LogoLayer.h"
 #include "Logo.h"
 #include "SceneRegistry.h"
 #include "TextBlock.h"
@@ -205,10 +206,69 @@ void drawBackground()
     glDisable(GL_TEXTURE_2D);
 }
 
+// The pixels a placed logo can touch: its box's corners through the
+// current matrices, widened by its outline and the smoothing, within the
+// frame's scissor. The whole surface when a corner lies behind the eye.
+PixelBox logoPixels(const PlacedBox& placed, float outlineWidth)
+{
+    PixelBox box{0, 0, g_view.width, std::max(g_view.height, 1)};
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint scissor[4];
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        box = PixelBox{scissor[0], scissor[1], scissor[2], scissor[3]};
+    }
+    if (placed.empty())
+        return PixelBox();
+    GLdouble modelView[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double left = 0;
+    double right = 0;
+    double bottom = 0;
+    double top = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double point[4] = {corner & 1 ? placed.max[0] : placed.min[0],
+                                 corner & 2 ? placed.max[1] : placed.min[1],
+                                 corner & 4 ? placed.max[2] : placed.min[2], 1};
+        double eye[4] = {0, 0, 0, 0};
+        double clip[4] = {0, 0, 0, 0};
+        // Column-major, as OpenGL keeps them.
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 4; ++k)
+                eye[row] += modelView[k * 4 + row] * point[k];
+        }
+        for (int row = 0; row < 4; ++row) {
+            for (int k = 0; k < 4; ++k)
+                clip[row] += projection[k * 4 + row] * eye[k];
+        }
+        if (clip[3] <= 1e-9)
+            return box;
+        const double x = viewport[0] + (clip[0] / clip[3] + 1) / 2 * viewport[2];
+        const double y = viewport[1] + (clip[1] / clip[3] + 1) / 2 * viewport[3];
+        left = corner == 0 ? x : std::min(left, x);
+        right = corner == 0 ? x : std::max(right, x);
+        bottom = corner == 0 ? y : std::min(bottom, y);
+        top = corner == 0 ? y : std::max(top, y);
+    }
+    // Half an outline either side of its line, a pixel of smoothing and
+    // one for rounding.
+    const double margin = std::max(0.0f, outlineWidth) / 2 + 2;
+    const double x0 = std::max<double>(box.x, std::floor(left - margin));
+    const double y0 = std::max<double>(box.y, std::floor(bottom - margin));
+    const double x1 = std::min<double>(box.x + box.width, std::ceil(right + margin));
+    const double y1 = std::min<double>(box.y + box.height, std::ceil(top + margin));
+    if (x1 <= x0 || y1 <= y0)
+        return PixelBox();
+    return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
 // The logo is laid out round the centre of a 720 by 576 stage and in
 // units that are square where the picture is shown. On that stage with
 // square pixels it is drawn as it is, to the bit.
-void drawLogo(Logo& logo, double ticks)
+void drawLogo(Logo& logo, const FrameOptions& options)
 {
     const double dx = stageWidth() / 2 - kDefaultStageWidth / 2.0;
     const double dy = stageHeight() / 2 - kDefaultStageHeight / 2.0;
@@ -219,7 +279,13 @@ void drawLogo(Logo& logo, double ticks)
         glScaled(1 / g_stretch, 1, 1);
         glTranslated(-kDefaultStageWidth / 2.0, -kDefaultStageHeight / 2.0, 0);
     }
-    logo.draw(ticks);
+    logo.place();
+    LogoLayer* layer = options.logoLayer;
+    const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1),
+                                               logoPixels(logo.placedBox(), logo.outlineWidth));
+    logo.drawPlaced(options.ticks);
+    if (layered)
+        layer->end();
     if (moved)
         glPopMatrix();
 }
@@ -260,7 +326,7 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
             block->draw(g_view.pixelAspect, options.ticks);
     }
     if (Logo* logo = CurrentLogo())
-        drawLogo(*logo, options.ticks);
+        drawLogo(*logo, options);
 }
 
 void Advance(FrameClock& clock)

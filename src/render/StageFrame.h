@@ -4,6 +4,7 @@
 #include "StageCamera.h"
 
 class FrameClock;
+class LogoLayer;
 
 // The frame code shared by the window, the headless renderer and the
 // tests. Each function needs a current OpenGL context.
@@ -20,6 +21,11 @@ struct FrameOptions {
     // crawl, fades) moves on by: 1 for the window's timer frames, 25 / F
     // for a render at F frames a second.
     double ticks = 1;
+    // Where the logo is drawn with several samples a pixel and laid over
+    // the frame, so that its edges are smooth; borrowed from the host,
+    // which keeps one per surface. Without one the logo is drawn straight
+    // into the frame, its edges stepped.
+    LogoLayer* logoLayer = nullptr;
 };
 
 // How the stage is seen.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// A rectangle of pixels, counted from the surface's lower left.
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// Where the logo is drawn with several samples a pixel, then laid over the
+// frame: its edges come out smooth, while the flat clip and text are drawn
+// once a pixel, as the software renderer would otherwise draw the whole
+// frame four times over. Only the box round the logo is cleared, resolved
+// and laid over. The layer keeps its buffers in the context current when
+// it is first used, and lets go of them when that context goes.
+class LogoLayer {
+public:
+    LogoLayer() = default;
+    // Deletes the buffers if their context is current; a context that is
+    // gone took them with it.
+    ~LogoLayer();
+
+    LogoLayer(const LogoLayer&) = delete;
+    LogoLayer& operator=(const LogoLayer&) = delete;
+
+    // Binds the layer, cleared to transparent within box, for a surface of
+    // width by height: what is drawn next lands in it, colours multiplied
+    // by their coverage. False, with nothing changed, for an empty box or
+    // where the context cannot make the layer; the logo is then drawn
+    // straight into the frame.
+    bool begin(int width, int height, PixelBox box);
+    // Averages the samples and lays the layer over the framebuffer that
+    // was bound at begin, within box, leaving that framebuffer bound.
+    void end();
+
+private:
+    bool make(int width, int height);
+    void release();
+
+    unsigned m_sampled = 0;
+    unsigned m_sampledColour = 0;
+    unsigned m_resolved = 0;
+    unsigned m_resolvedColour = 0;
+    int m_width = 0;
+    int m_height = 0;
+    // The context the names belong to; 0 for none.
+    std::uint64_t m_generation = 0;
+    // A context that could not make the layer is not asked again.
+    std::uint64_t m_failedGeneration = 0;
+    int m_target = 0;
+    PixelBox m_box;
+};
