@@ -83,6 +83,7 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     if (CVelmoraView::OpenGLAvailable()) {
         m_view = new CVelmoraView(this);
         setCentralWidget(m_view);
+        connect(m_view, &CVelmoraView::cameraMoved, this, &CMainFrame::sceneEdited);
     } else {
         setCentralWidget(noStage());
         // Told once the window is up, so the message has a window to sit on.
@@ -93,8 +94,6 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     m_recentFiles.ReadList();
     updateRecentFiles();
     UpdateTitle();
-    connect(&m_titleTimer, &QTimer::timeout, this, &CMainFrame::UpdateTitle);
-    m_titleTimer.start(250);
     centralWidget()->setFocus();
 }
 
@@ -207,6 +206,10 @@ void CMainFrame::createMenus()
     command->setStatusTip(QStringLiteral("Put the camera back where it started: no pan, zoom or rotation"));
     command->setEnabled(m_view != nullptr);
     connect(command, &QAction::triggered, this, &CMainFrame::OnViewResetCamera);
+    command = addCommand(view, QStringLiteral("Restart &Preview"), "ID_VIEW_RESTART_PREVIEW");
+    command->setStatusTip(QStringLiteral("Play the scene from its start: logos at their start poses, lines and clip from the first"));
+    command->setEnabled(m_view != nullptr);
+    connect(command, &QAction::triggered, this, &CMainFrame::OnViewRestartPreview);
     command = addCommand(view, QStringLiteral("&Wide View"), "ID_VIEW_WIDE");
     command->setStatusTip(QStringLiteral("See the stage from further off, with room round it; off, the view shows what a render gives"));
     command->setCheckable(true);
@@ -283,7 +286,7 @@ void CMainFrame::createStatusBar()
 
 void CMainFrame::UpdateTitle()
 {
-    const QString changed = m_document->IsModified(currentCamera()) ? QStringLiteral("*") : QString();
+    const QString changed = m_document->IsModified() ? QStringLiteral("*") : QString();
     const QString title =
         QString::fromStdString(m_document->GetTitle()) + changed + QStringLiteral(" - ") + QString::fromLatin1(kAppTitle);
     if (title != windowTitle())
@@ -322,8 +325,10 @@ void CMainFrame::OnLogoCreate()
     g_currentLogoIndex = static_cast<std::int32_t>(g_logoList.size()) - 1;
     LogoDialog dialog;
     placeBesideStage(dialog);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
+        sceneEdited();
         return;
+    }
     std::erase_if(g_logoList, [created](const auto& logo) { return logo.get() == created; });
     g_currentLogoIndex = previous;
 }
@@ -334,10 +339,12 @@ void CMainFrame::OnLogoEdit()
         CurrentServices().messageBox(kLogoMissing, "Logo");
         return;
     }
-    // The stage goes on animating beside it.
+    // The stage goes on animating beside it; the dialog's logo selector
+    // may change the current logo even when it is cancelled.
     LogoDialog dialog;
     placeBesideStage(dialog);
     dialog.exec();
+    sceneEdited();
 }
 
 void CMainFrame::OnLogoSpin()
@@ -349,6 +356,11 @@ void CMainFrame::OnLogoSpin()
     LogoSpinDialog dialog;
     placeBesideStage(dialog);
     dialog.exec();
+    // Reset straightens the logo at once, whatever the dialog ends with:
+    // upright is its start pose from now on.
+    if (dialog.wasReset())
+        m_document->scene().startAnglesCleared(static_cast<std::size_t>(g_currentLogoIndex));
+    sceneEdited();
 }
 
 void CMainFrame::placeBesideStage(QDialog& dialog) const
@@ -403,6 +415,7 @@ void CMainFrame::editText(TextBlock& block)
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted)
         block.active = 1;
+    sceneEdited();
 }
 
 void CMainFrame::updateDeleteCommands()
@@ -422,13 +435,14 @@ void CMainFrame::OnEditDeleteLogo()
     const std::int32_t last = static_cast<std::int32_t>(g_logoList.size()) - 1;
     const auto current = static_cast<std::size_t>(std::clamp<std::int32_t>(g_currentLogoIndex, 0, last));
     g_logoList.erase(g_logoList.begin() + static_cast<std::ptrdiff_t>(current));
+    m_document->scene().logoRemoved(current);
     // The logo after it takes its place; after the last, the one before.
     g_currentLogoIndex = std::min<std::int32_t>(static_cast<std::int32_t>(current),
                                                 std::max<std::int32_t>(static_cast<std::int32_t>(g_logoList.size()) - 1, 0));
     if (m_view)
         m_view->doneCurrent();
     updateDeleteCommands();
-    UpdateTitle();
+    sceneEdited();
 }
 
 void CMainFrame::OnEditDeleteText()
@@ -438,10 +452,11 @@ void CMainFrame::OnEditDeleteText()
     if (m_view)
         m_view->makeCurrent();
     g_textList.erase(g_textList.begin());
+    m_document->scene().textRemoved(0);
     if (m_view)
         m_view->doneCurrent();
     updateDeleteCommands();
-    UpdateTitle();
+    sceneEdited();
 }
 
 void CMainFrame::OnEditDeleteBackground()
@@ -457,7 +472,7 @@ void CMainFrame::OnEditDeleteBackground()
     if (m_view)
         m_view->doneCurrent();
     updateDeleteCommands();
-    UpdateTitle();
+    sceneEdited();
 }
 
 void CMainFrame::OnBackgroundLoadAvi()
@@ -484,6 +499,7 @@ void CMainFrame::OnBackgroundLoadAvi()
         CurrentServices().messageBox("Cannot play " + *path + ": " + reason + ".", kAppTitle);
         return;
     }
+    sceneEdited();
     statusBar()->showMessage(QStringLiteral("Playing ") + QString::fromStdString(*path) +
                              QStringLiteral(" behind the stage"));
 }
@@ -530,12 +546,12 @@ void CMainFrame::applyCamera(const StageCamera& camera)
 
 bool CMainFrame::SaveModified()
 {
-    if (!m_document->IsModified(currentCamera()))
+    if (!m_document->IsModified())
         return true;
     switch (CurrentServices().askToSave("Save changes to " + m_document->GetTitle() + "?", kAppTitle)) {
     case SaveAnswer::Save:
         OnFileSave();
-        return !m_document->IsModified(currentCamera());
+        return !m_document->IsModified();
     case SaveAnswer::Discard:
         return true;
     case SaveAnswer::Cancel:
@@ -553,6 +569,41 @@ void CMainFrame::OnHelpKeys()
 void CMainFrame::OnViewResetCamera()
 {
     applyCamera(StageCamera());
+    sceneEdited();
+}
+
+void CMainFrame::OnViewRestartPreview()
+{
+    if (!m_view)
+        return;
+    StageCamera camera = currentCamera();
+    std::string reason;
+    m_view->makeCurrent();
+    const bool restarted = m_document->Restage(m_document->scene(), false, camera, reason);
+    m_view->doneCurrent();
+    if (!restarted) {
+        CurrentServices().messageBox("Cannot restart the preview: " + reason + ".", kAppTitle);
+        return;
+    }
+    applyCamera(camera);
+    updateDeleteCommands();
+}
+
+void CMainFrame::sceneReplaced(const QJsonObject& scene)
+{
+    // Relative paths were taken from the scene file's folder, or from the
+    // current one without a file.
+    const std::string path = m_document->GetPathName();
+    const std::string base = path.empty() ? QDir::currentPath().toStdString() : AuthoredScene::FolderOf(path);
+    m_document->scene().replaced(scene, base, currentCamera());
+    updateDeleteCommands();
+    UpdateTitle();
+}
+
+void CMainFrame::sceneEdited()
+{
+    m_document->scene().follow(currentCamera());
+    UpdateTitle();
 }
 
 void CMainFrame::OnViewRemoteControl()
@@ -653,7 +704,7 @@ bool CMainFrame::openDocument(const QString& path)
 bool CMainFrame::saveDocument(const QString& path)
 {
     std::string reason;
-    if (!m_document->OnSaveDocument(path.toStdString(), currentCamera(), reason)) {
+    if (!m_document->OnSaveDocument(path.toStdString(), reason)) {
         CurrentServices().messageBox("Cannot save " + path.toStdString() + ": " + reason + ".", kAppTitle);
         return false;
     }
@@ -751,9 +802,10 @@ void CMainFrame::OnFileRender()
         job.cancel();
     });
     connect(&job, &RenderJob::finished, &loop, &QEventLoop::quit);
-    // Paths absolute: the render reads the scene from standard input, with
-    // no folder of its own.
-    job.start(SceneWriter::Text(currentCamera(), std::string()), settings);
+    // The scene as the user made it, from its start, whatever the preview
+    // shows now; paths absolute: the render reads the scene from standard
+    // input, with no folder of its own.
+    job.start(m_document->scene().text({}), settings);
     progress.show();
     if (!job.hasEnded())
         loop.exec();

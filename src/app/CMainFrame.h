@@ -6,7 +6,6 @@
 #include "StageCamera.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <memory>
 
@@ -16,6 +15,7 @@ class CVelmoraView;
 class WindowStage;
 class QAction;
 class QDialog;
+class QJsonObject;
 class QLabel;
 class QMenu;
 class QScreen;
@@ -57,6 +57,10 @@ public:
     void OnAppAbout();
     void OnHelpKeys();
     void OnViewResetCamera();
+    // Plays the scene from its start, as a render does: logos at their
+    // start poses, text blocks at their first lines, the clip from its
+    // first frame.
+    void OnViewRestartPreview();
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();
@@ -83,6 +87,9 @@ public:
     // The camera of the stage view (the starting one without a view), and
     // setting it, as the mouse does.
     StageCamera currentCamera() const;
+    // The remote control put scene on the stage, in its own words; it is
+    // the document's scene from now on.
+    void sceneReplaced(const QJsonObject& scene);
     void applyCamera(const StageCamera& camera);
 
     // Opens the scene file at path in place of the stage, after asking to
@@ -115,6 +122,8 @@ private:
     void placeBesideStage(QDialog& dialog) const;
     // The text dialog on block; OK puts the block on the stage.
     void editText(TextBlock& block);
+    // The user changed the stage: the document's scene follows.
+    void sceneEdited();
 
     CVelmoraDoc* m_document;
     CVelmoraView* m_view = nullptr;
@@ -129,9 +138,6 @@ private:
     RenderSettings m_renderSettings;
     // Whether the user gave File > Render... a size other than the stage's.
     bool m_renderSizeChosen = false;
-    // Dialogs and the mouse change the stage in place from many places, so
-    // the title looks for changes a few times a second.
-    QTimer m_titleTimer;
     // The stage the remote control sees, before the server that borrows it.
     std::unique_ptr<WindowStage> m_controlStage;
     std::unique_ptr<ControlServer> m_control;

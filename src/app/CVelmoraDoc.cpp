@@ -10,20 +10,42 @@
 #include "StageContents.h"
 #include "TextBlock.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
+
+namespace {
+
+// The stage's entries as the scene writer puts them, angles aside.
+QJsonObject standing(const StageCamera& camera)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(SceneWriter::Fingerprint(camera))).object();
+}
+
+// The start angle a scene gives a logo; none is upright.
+QJsonValue startAngle(const QJsonObject& scene, std::size_t index)
+{
+    return scene.value(QStringLiteral("logos")).toArray().at(static_cast<qsizetype>(index)).toObject().value(
+        QStringLiteral("angle"));
+}
+
+}
 
 void CVelmoraDoc::OnNewDocument(const StageCamera& camera)
 {
     m_pathName.clear();
-    m_saved = SceneWriter::Fingerprint(camera);
+    m_scene.takeStage(camera);
+    m_saved = m_scene;
 }
 
 bool CVelmoraDoc::OnOpenDocument(const std::string& path, StageCamera& camera, std::string& reason)
 {
     StageContents old = StageContents::Take();
     StageCamera loaded;
+    std::string text;
     std::string error;
-    if (!SceneFile::LoadFile(path, loaded, error)) {
+    if (!SceneFile::ReadFile(path, text, error) || !SceneFile::Load(path, text, loaded, error)) {
         old.restore();
         // The message names the file already.
         const std::string prefix = path + ": ";
@@ -37,22 +59,78 @@ bool CVelmoraDoc::OnOpenDocument(const std::string& path, StageCamera& camera, s
     TextFontReport().reset();
     camera = loaded;
     m_pathName = path;
-    m_saved = SceneWriter::Fingerprint(camera);
+    m_scene.opened(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(), path, camera);
+    m_saved = m_scene;
     return true;
 }
 
-bool CVelmoraDoc::OnSaveDocument(const std::string& path, const StageCamera& camera, std::string& reason)
+bool CVelmoraDoc::OnSaveDocument(const std::string& path, std::string& reason)
 {
-    if (!SceneWriter::Save(path, camera, reason))
+    const std::string folder = AuthoredScene::FolderOf(path);
+    if (!SceneWriter::SaveText(path, m_scene.text(folder), reason))
         return false;
+    m_scene.moveTo(folder);
     m_pathName = path;
-    m_saved = SceneWriter::Fingerprint(camera);
+    m_saved = m_scene;
     return true;
 }
 
-bool CVelmoraDoc::IsModified(const StageCamera& camera) const
+bool CVelmoraDoc::Restage(const AuthoredScene& scene, bool keepUnchanged, StageCamera& camera, std::string& reason)
 {
-    return SceneWriter::Fingerprint(camera) != m_saved;
+    const QJsonObject was = standing(camera);
+    QJsonObject next = scene.scene({});
+    // The clip playing stays, without starting over, when the scene still names it.
+    const QString backgroundKey = QStringLiteral("background");
+    const bool keepBackground = keepUnchanged && g_backgroundVideo != 0 && next.contains(backgroundKey)
+        && next.value(backgroundKey) == was.value(backgroundKey);
+    if (keepBackground)
+        next.remove(backgroundKey);
+
+    const std::string path = m_pathName.empty() ? std::string("Untitled") : m_pathName;
+    StageContents old = StageContents::Take();
+    StageCamera loaded;
+    std::string error;
+    if (!SceneFile::Load(path, QJsonDocument(next).toJson(QJsonDocument::Compact).toStdString(), loaded, error)) {
+        old.restore();
+        const std::string prefix = path + ": ";
+        reason = error.starts_with(prefix) ? error.substr(prefix.size()) : error;
+        return false;
+    }
+    if (keepUnchanged) {
+        // What the scene leaves as it was goes on, mid-turn and mid-line.
+        const QJsonObject now = standing(loaded);
+        const QJsonObject authored = m_scene.scene({});
+        const QJsonObject wanted = scene.scene({});
+        const QJsonArray oldLogos = was.value(QStringLiteral("logos")).toArray();
+        const QJsonArray newLogos = now.value(QStringLiteral("logos")).toArray();
+        for (std::size_t i = 0; i < std::min(old.logos.size(), g_logoList.size()); ++i) {
+            const auto at = static_cast<qsizetype>(i);
+            if (oldLogos.at(at) == newLogos.at(at) && startAngle(authored, i) == startAngle(wanted, i))
+                g_logoList[i] = std::move(old.logos[i]);
+        }
+        const QJsonArray oldTexts = was.value(QStringLiteral("texts")).toArray();
+        const QJsonArray newTexts = now.value(QStringLiteral("texts")).toArray();
+        for (std::size_t i = 0; i < std::min(old.texts.size(), g_textList.size()); ++i) {
+            const auto at = static_cast<qsizetype>(i);
+            if (oldTexts.at(at) == newTexts.at(at)) {
+                g_textList[i] = std::move(old.texts[i]);
+                if (i == 0)
+                    g_sentenceTicks = old.sentenceTicks;
+            }
+        }
+        if (keepBackground)
+            g_backgroundVideo = old.background;
+    }
+    // Clips the scene no longer plays go, as on Open.
+    std::erase_if(g_aviPlayers, [](const auto& player) { return player->id != g_backgroundVideo; });
+    LogoFontReport().reset();
+    TextFontReport().reset();
+    camera = loaded;
+    const std::string folder = m_scene.folder();
+    m_scene = scene;
+    m_scene.moveTo(folder);
+    m_scene.staged(camera);
+    return true;
 }
 
 std::string CVelmoraDoc::GetTitle() const

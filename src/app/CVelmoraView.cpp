@@ -368,6 +368,10 @@ void CVelmoraView::mouseReleaseEvent(QMouseEvent* event)
         m_leftDown = false;
     else if (event->button() == Qt::RightButton)
         m_rightDown = false;
+    if (!m_leftDown && !m_rightDown && m_dragMoved) {
+        m_dragMoved = false;
+        emit cameraMoved();
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -388,6 +392,7 @@ void CVelmoraView::mouseMoveEvent(QMouseEvent* event)
             m_panX += 0.5f * dx;
             m_panY -= 0.5f * dy;
         }
+        m_dragMoved = m_dragMoved || ((m_leftDown || m_rightDown) && (dx != 0 || dy != 0));
         m_lastMouse = cursor;
     }
     QWidget::mouseMoveEvent(event);
@@ -399,4 +404,6 @@ void CVelmoraView::wheelEvent(QWheelEvent* event)
     // A notch is 120 eighths of a degree; touchpads send smaller steps.
     m_zoom += kUnitsPerNotch * static_cast<float>(event->angleDelta().y()) / 120.0f;
     event->accept();
+    if (event->angleDelta().y() != 0)
+        emit cameraMoved();
 }

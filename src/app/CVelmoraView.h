@@ -112,12 +112,18 @@ public:
 
     bool m_leftDown = false;
     bool m_rightDown = false;
+    // Whether the drag under way has moved the camera.
+    bool m_dragMoved = false;
     QPoint m_lastMouse;
     float m_zoom = 0;
     float m_panX = 0;
     float m_panY = 0;
     float m_rotX = 0.001f;
     float m_rotY = 0.001f;
+
+signals:
+    // The user moved the camera: a drag ended or the wheel turned.
+    void cameraMoved();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

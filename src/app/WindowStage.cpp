@@ -4,6 +4,25 @@
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
 
+QJsonObject WindowStage::scene() const
+{
+    const std::string path = scenePath();
+    return m_frame->document()->scene().scene(path.empty() ? std::string() : AuthoredScene::FolderOf(path));
+}
+
+std::string WindowStage::fingerprint() const
+{
+    return m_frame->document()->scene().text({});
+}
+
+bool WindowStage::replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings)
+{
+    if (!SceneStage::replace(scene, error, warnings))
+        return false;
+    m_frame->sceneReplaced(scene);
+    return true;
+}
+
 StageCamera WindowStage::camera() const
 {
     return m_frame->currentCamera();

@@ -6,8 +6,9 @@ class CMainFrame;
 
 // The remote control's stage in the window: the camera is the view's,
 // relative paths are taken from the open scene file's folder, and clips
-// load into the stage's OpenGL context. A change marks the document
-// changed, as an edit in a dialog does.
+// load into the stage's OpenGL context. The scene it reads and replaces
+// is the document's, as the user made it, not the running preview; a
+// change marks the document changed, as an edit in a dialog does.
 class WindowStage : public SceneStage {
 public:
     // Borrows the frame, which outlives it.
@@ -15,6 +16,13 @@ public:
         : m_frame(frame)
     {
     }
+
+    // The scene as the user made it, as Save writes it.
+    QJsonObject scene() const override;
+    // Changes when the user's scene does; the preview's animation is none.
+    std::string fingerprint() const override;
+    // A replaced scene is the document's scene from then on.
+    bool replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
 
 protected:
     StageCamera camera() const override;

@@ -112,6 +112,7 @@ void LogoSpinDialog::OnReset()
         return;
     logo->spinSpeedX = logo->spinSpeedY = logo->spinSpeedZ = 0;
     logo->angleX = logo->angleY = logo->angleZ = 0;
+    m_reset = true;
     logo->pivotOffsetX = logo->pivotOffsetY = logo->pivotOffsetZ = 0;
     loadFromLogo();
 }

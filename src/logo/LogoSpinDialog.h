@@ -34,10 +34,13 @@ public:
     void OnOK();
     // At once: no spin, upright, no pivot offset; the sliders follow.
     void OnReset();
+    // Whether Reset was pressed: the logo stands upright again, OK or not.
+    bool wasReset() const { return m_reset; }
 
 private:
     void loadFromLogo();
 
+    bool m_reset = false;
     std::array<QSlider*, 3> m_speed{};
     std::array<QSlider*, 3> m_pivot{};
 };

@@ -280,3 +280,8 @@ bool SceneWriter::Save(const std::string& path, const StageCamera& camera, std::
         folder = fs::path(path).parent_path();
     return writeAtomically(path, Text(camera, folder.lexically_normal().string()), reason);
 }
+
+bool SceneWriter::SaveText(const std::string& path, const std::string& text, std::string& reason)
+{
+    return writeAtomically(path, text, reason);
+}

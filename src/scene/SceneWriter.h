@@ -23,4 +23,6 @@ public:
     // the new one is complete and on disk. On failure, reason holds the
     // system's words for the problem ("no space left on device").
     static bool Save(const std::string& path, const StageCamera& camera, std::string& reason);
+    // Writes a scene file's text to path, atomically as Save does.
+    static bool SaveText(const std::string& path, const std::string& text, std::string& reason);
 };

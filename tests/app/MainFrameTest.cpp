@@ -27,6 +27,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,6 +54,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,7 +160,8 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
                                          "Delete &Logo", "Delete Te&xt", "Delete &Background"}));
-    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "&Wide View", "-", "Remote &Control...", "Program &Output"}));
+    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "Restart &Preview", "&Wide View", "-",
+                                                         "Remote &Control...", "Program &Output"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"&createLogo", "&editLogo", "&spin control"}));
     EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"&load text file", "&edit text output"}));
     EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"&load avi file"});
@@ -528,6 +532,86 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
 
 // velmora SCENE: the scene's clip is on the stage from the first frame,
 // as when the same scene is opened from the File menu.
+// A scene as people write one: a face by its name, a logo turning from
+// its start angle, files beside the scene, a centred line that changes
+// every few frames, a clip behind.
+const char* const kAuthoredScene = R"({
+  "logos": [{"text": "Title", "face": "DejaVu Sans Bold", "spinSpeed": [0, 3, 0], "angle": [0, -60, 0]}],
+  "texts": [{"file": "credits.txt", "face": "DejaVu Sans", "printMethod": "single", "location": "BC",
+             "sentenceTime": 10}],
+  "background": "clip.avi"
+})";
+
+QString writeAuthoredScene(const QTemporaryDir& dir)
+{
+    std::ofstream(dir.filePath(QStringLiteral("credits.txt")).toStdString()) << "First\nSecond\nThird\n";
+    QFile::copy(QStringLiteral(VELMORA_VIDEO_FIXTURES "/three.avi"), dir.filePath(QStringLiteral("clip.avi")));
+    const QString path = dir.filePath(QStringLiteral("title.json"));
+    std::ofstream(path.toStdString()) << kAuthoredScene;
+    return path;
+}
+
+QJsonObject jsonIn(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Left alone, the scene plays (the logo turns, the lines change, the clip
+// runs) and stays unchanged: no star, and Save writes the scene as it was
+// opened, not where the preview has got to.
+TEST_F(MainFrame, AnUntouchedSceneStaysCleanAndSavesAsOpened)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const QString path = writeAuthoredScene(dir);
+    m_services->fileAnswers.push_back(path.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(m_frame->windowTitle().toStdString(), "title.json - velmora");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    ASSERT_EQ(g_textList.size(), 1u);
+    const float start = g_logoList[0]->angleY;
+    std::set<int> linesShown;
+    for (int i = 0; i < 60; ++i) {
+        QTest::qWait(50);
+        linesShown.insert(g_textList[0]->lineIndex);
+    }
+    EXPECT_NE(g_logoList[0]->angleY, start) << "the logo turns";
+    EXPECT_GT(linesShown.size(), 1u) << "the lines move on";
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.json - velmora");
+    EXPECT_FALSE(m_frame->document()->IsModified());
+
+    trigger("ID_FILE_SAVE");
+    EXPECT_TRUE(m_services->messages.empty());
+    EXPECT_EQ(jsonIn(path), QJsonDocument::fromJson(kAuthoredScene).object());
+    stage::ResetScene();
+}
+
+// View > Restart Preview plays the scene from its start: the logo at its
+// start angle, the lines from the first; it is no change to the scene.
+TEST_F(MainFrame, RestartPreviewPlaysTheSceneFromItsStart)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    m_services->fileAnswers.push_back(writeAuthoredScene(dir).toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_logoList[0]->angleY > -50 && g_textList[0]->lineIndex != 0; }, 10000));
+    trigger("ID_VIEW_RESTART_PREVIEW");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->angleY, -60);
+    EXPECT_EQ(g_textList[0]->lineIndex, 0);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_NE(g_backgroundVideo, 0u);
+    EXPECT_EQ(g_aviPlayers.size(), 1u) << "the clip that played before is released";
+    EXPECT_TRUE(m_services->messages.empty());
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.json - velmora");
+    stage::ResetScene();
+}
+
 TEST_F(MainFrame, SceneGivenAtStartShowsItsClip)
 {
     QTemporaryDir dir;
@@ -813,7 +897,13 @@ TEST_F(MainFrame, SaveWritesTheSceneUnderTheChosenName)
     EXPECT_NE(saved.find("\"text\": \"LOGO\""), std::string::npos) << saved;
 
     // Once named, Save writes again without asking.
-    g_logoList[0]->text = "AGAIN";
+    withDialog([&] { trigger("ID_LOGO_EDIT"); },
+               [](QDialog& dialog) {
+                   auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
+                   QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(&edit, QStringLiteral("AGAIN"));
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoDialog::IDOK), Qt::LeftButton);
+               });
     std::ofstream(path) << "stale";
     trigger("ID_FILE_SAVE");
     EXPECT_EQ(m_services->fileRequests.size(), 2u);
@@ -892,6 +982,7 @@ TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
     m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
     trigger("ID_BACKGROUND_LOAD_AVI");
     m_frame->view()->m_panX = 30;
+    emit m_frame->view()->cameraMoved();
 
     trigger("ID_FILE_NEW");
     ASSERT_EQ(m_services->questions.size(), 1u);
@@ -926,6 +1017,7 @@ TEST_F(MainFrame, NewOpenAndExitAskToSaveChangesFirst)
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "saved.json - velmora");
 
     m_frame->view()->m_rotY = 12;
+    emit m_frame->view()->cameraMoved();
     m_services->questions.clear();
     trigger("ID_APP_EXIT");
     EXPECT_EQ(m_services->questions.size(), 1u);
@@ -987,6 +1079,7 @@ TEST_F(MainFrame, ASavedSceneOpensAndRendersAsTheWindowShowedIt)
     view->stopTimer();
     view->m_panX = 25;
     view->m_rotY = 8;
+    emit view->cameraMoved();
     const std::string path = dir.filePath(QStringLiteral("saved.json")).toStdString();
     m_services->fileAnswers.push_back(path);
     trigger("ID_FILE_SAVE_AS");
@@ -1149,6 +1242,7 @@ TEST_F(RenderFromTheWindow, WritesWhatVelmoraRenderWritesOfTheSavedScene)
     m_services->fileAnswers.push_back(std::string(VELMORA_VIDEO_FIXTURES) + "/three.avi");
     trigger("ID_BACKGROUND_LOAD_AVI");
     m_frame->view()->m_rotY = 20;
+    emit m_frame->view()->cameraMoved();
     QTemporaryDir dir;
     const std::string scene = dir.filePath(QStringLiteral("scene.json")).toStdString();
     m_services->fileAnswers.push_back(scene);
@@ -1203,6 +1297,40 @@ TEST_F(RenderFromTheWindow, WritesWhatVelmoraRenderWritesOfTheSavedScene)
         }
     }
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "scene.json - velmora") << "a render is no change to the scene";
+}
+
+// Render... draws the scene from its start, wherever the preview has got
+// to: two renders of an unchanged scene are the same file, and the file
+// velmora render makes of the saved scene.
+TEST_F(RenderFromTheWindow, RendersTheSceneFromItsStartEveryTime)
+{
+    QTemporaryDir dir;
+    const QString path = writeAuthoredScene(dir);
+    m_services->fileAnswers.push_back(path.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    QByteArray renders[2];
+    for (int i = 0; i < 2; ++i) {
+        // The preview moves on between the two.
+        const float angle = g_logoList[0]->angleY;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g_logoList[0]->angleY != angle; }, 10000));
+        const QString png = dir.filePath(QStringLiteral("window%1.png").arg(i));
+        render({png, 3, 160, 128, false});
+        ASSERT_TRUE(m_services->messages.empty()) << m_services->messages[0].text;
+        QFile file(png);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        renders[i] = file.readAll();
+    }
+    EXPECT_FALSE(renders[0].isEmpty());
+    EXPECT_TRUE(renders[0] == renders[1]) << "the same bytes";
+
+    const QString byCommand = dir.filePath(QStringLiteral("command.png"));
+    const auto [status, errors] = renderSaved(path.toStdString(), {QStringLiteral("-o"), byCommand, QStringLiteral("--frames"),
+                                                                   QStringLiteral("3"), QStringLiteral("--size"),
+                                                                   QStringLiteral("160x128")});
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_TRUE(ReadPng(byCommand.toStdString()).rgba == ReadPng(dir.filePath(QStringLiteral("window0.png")).toStdString()).rgba);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "title.json - velmora");
 }
 
 // Cancel stops the render and leaves nothing behind: no video, no
