@@ -2,6 +2,7 @@
 #include "CVelmoraApp.h"
 #include "CVelmoraView.h"
 #include "ControlServer.h"
+#include "LogoDialog.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,8 +274,19 @@ TEST_F(Panel, ClickingThroughThePanelDrivesTheStage)
     ASSERT_TRUE(browser.click(QStringLiteral("active-0")));
     EXPECT_TRUE(QTest::qWaitFor([] { return g_textList[0]->active == 1; }, 10000));
 
-    // A change made in the window reaches the panel.
-    g_currentLogoIndex = 0;
+    // A change made in the window reaches the panel: the logo dialog's
+    // selector takes the first logo.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->findChild<QRadioButton*>(QString::number(LogoDialog::kLogoSelectorIds[0]))->click();
+            dialog->reject();
+        }
+    });
+    answer.start(0);
+    m_frame->action("ID_LOGO_EDIT")->trigger();
+    EXPECT_EQ(g_currentLogoIndex, 0);
     EXPECT_TRUE(browser.waitFor(QStringLiteral("document.getElementById('take-0').textContent === 'On air'")));
     EXPECT_EQ(browser.evaluate(QStringLiteral("document.getElementById('problem').textContent")).toString(), QString());
 }
