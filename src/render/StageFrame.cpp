@@ -178,13 +178,29 @@ void drawGuides()
     glEnd();
 }
 
-void drawBackground()
+// Whether the camera is where it starts: the stage square on to the
+// frame, each of its units on the same pixels as ever.
+bool atRest(const StageCamera& camera)
+{
+    const StageCamera rest;
+    return camera.m_zoom == rest.m_zoom && camera.m_panX == rest.m_panX && camera.m_panY == rest.m_panY
+        && camera.m_rotX == rest.m_rotX && camera.m_rotY == rest.m_rotY;
+}
+
+void drawBackground(const StageCamera& camera)
 {
     const float w = static_cast<float>(stageWidth());
     const float h = static_cast<float>(stageHeight());
     glEnable(GL_TEXTURE_2D);
     if (g_backgroundVideo != 0) {
-        CAvi::Bind(g_backgroundVideo);
+        // Where the stage fills its box at rest, the clip's pixels are the
+        // box's when the sizes match.
+        if (g_view.framing == Framing::Stage && atRest(camera)) {
+            const StageBox box = FindStageBox(g_view);
+            CAvi::Bind(g_backgroundVideo, static_cast<int>(box.width), static_cast<int>(box.height));
+        } else {
+            CAvi::Bind(g_backgroundVideo);
+        }
         // The picture is opaque, so blending it would give its own colours
         // back; a software renderer blends every pixel of the stage.
         glDisable(GL_BLEND);
@@ -318,7 +334,7 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
 
     if (options.guides)
         drawGuides();
-    drawBackground();
+    drawBackground(camera);
     // Every active block, in list order: a later block is drawn over an
     // earlier one.
     for (const auto& block : g_textList) {

@@ -65,11 +65,18 @@ std::uint32_t CAvi::Load(const std::string& fileName, std::string* reason)
     return id;
 }
 
-void CAvi::Bind(std::uint32_t id)
+void CAvi::Bind(std::uint32_t id, int shownWidth, int shownHeight)
 {
     for (const auto& player : g_aviPlayers) {
         if (player->id == id) {
             glBindTexture(GL_TEXTURE_2D, player->texture);
+            const bool nearest = shownWidth == player->textureWidth && shownHeight == player->textureHeight;
+            if (nearest != player->m_nearest) {
+                const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                player->m_nearest = nearest;
+            }
             return;
         }
     }
@@ -172,6 +179,7 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     // where a texel lands on a pixel's centre it is that texel exactly.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    m_nearest = false;
     // The picture is opaque whatever alpha a clip carries, as a picture of
     // three colours would be.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);

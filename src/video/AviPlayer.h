@@ -32,8 +32,10 @@ public:
     // in reason when given.
     static std::uint32_t Load(const std::string& fileName, std::string* reason = nullptr);
     // Binds the texture of the first player with that id; does nothing
-    // when no player has it.
-    static void Bind(std::uint32_t id);
+    // when no player has it. A texture shown at rest at its own size,
+    // shownWidth by shownHeight pixels, is sampled texel for pixel, which
+    // gives the picture exactly at less cost; otherwise it is filtered.
+    static void Bind(std::uint32_t id, int shownWidth = 0, int shownHeight = 0);
     // Advances every player, shown or not, in registry order, by seconds.
     static void UpdateAll(double elapsed);
     // Closes and destroys every player; the registry is then empty.
@@ -123,6 +125,8 @@ private:
     // draws, or the decoder ready for it.
     void prepare(double seconds);
 
+    // Whether the texture is sampled texel for pixel (Bind).
+    bool m_nearest = false;
     // Frames per second: 1 / framePeriod, kept whole for exactness.
     double m_rate = 0;
     // Whether decoding reached the stream's end on this pass, so that

@@ -312,6 +312,41 @@ TEST(HeadlessFrame, ClipFillsTheFrameOrTheStagesBoxInIt)
     ResetSceneRegistry();
 }
 
+// A clip the frame's size, with the camera at rest, is the frame pixel for
+// pixel; turned, it is still drawn, filtered.
+TEST(HeadlessFrame, ClipAtTheFramesSizeIsDrawnPixelForPixel)
+{
+    ResetSceneRegistry();
+    g_stageWidth = 320;
+    g_stageHeight = 240;
+    auto renderer = makeRenderer(320, 240);
+    ASSERT_TRUE(renderer);
+    g_backgroundVideo = CAvi::Load(std::string(VELMORA_VIDEO_FIXTURES) + "/lossless.mkv");
+    ASSERT_EQ(g_backgroundVideo, 1u);
+    const CAvi& player = *g_aviPlayers.front();
+    ASSERT_EQ(player.textureWidth, 320);
+    stage::FrameOptions options;
+    options.guides = false;
+    const Image image = draw(*renderer, StageCamera(), options);
+    int differing = 0;
+    for (int y = 0; y < 240; ++y) {
+        // The texture holds its rows bottom first.
+        const std::uint8_t* texel = player.dibBits.get() + static_cast<std::size_t>(239 - y) * 320 * 4;
+        for (int x = 0; x < 320; ++x) {
+            const std::uint8_t* pixel = image.at(x, y);
+            differing += pixel[0] != texel[x * 4] || pixel[1] != texel[x * 4 + 1] || pixel[2] != texel[x * 4 + 2];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    StageCamera turned;
+    turned.m_rotY = 10;
+    const Image seen = draw(*renderer, turned, options);
+    EXPECT_GT(seen.countBrighterThan(40), 320 * 240 / 2);
+    g_backgroundVideo = 0;
+    renderer.reset();
+    ResetSceneRegistry();
+}
+
 // A clip is a picture behind the stage: one whose frames carry alpha still
 // covers the stage, in an output that keeps alpha too.
 TEST(HeadlessFrame, ClipWithAlphaIsOpaqueOnTheStage)
