@@ -2,6 +2,7 @@
 #include "EglHeadlessSurface.h"
 #include "HeadlessRenderer.h"
 #include "Logo.h"
+#include "LogoLayer.h"
 #include "RenderCommand.h"
 #include "SceneRegistry.h"
 
@@ -125,9 +126,13 @@ void BM_TitledFrameReadBack(benchmark::State& state)
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // The logo smoothed in its layer, as in velmora render.
+    LogoLayer layer;
+    stage::FrameOptions options;
+    options.logoLayer = &layer;
     long long frame = 0;
     for (auto _ : state) {
-        stage::Draw(StageCamera(), {});
+        stage::Draw(StageCamera(), options);
         if (!buffered) {
             glReadPixels(0, 0, 720, 576, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         } else {
