@@ -375,22 +375,7 @@ TEST(HeadlessFrame, ClipWithAlphaIsOpaqueOnTheStage)
 // on the stage's centre, so that it is round where the frame is shown.
 TEST(HeadlessFrame, LogosAreDrawnForThePixelsShape)
 {
-    struct Extent {
-        int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
-    };
-    const auto filled = [](const Image& image) {
-        Extent extent;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                if (image.at(x, y)[0] < 150)
-                    continue;
-                extent.left = std::min(extent.left, x);
-                extent.right = std::max(extent.right, x);
-                extent.top = std::min(extent.top, y);
-                extent.bottom = std::max(extent.bottom, y);
-            }
-        return extent;
-    };
+    const auto filled = [](const Image& image) { return RedExtent(image, 150); };
     stage::ResetScene();
     auto renderer = makeRenderer();
     ASSERT_TRUE(renderer);
@@ -398,13 +383,13 @@ TEST(HeadlessFrame, LogosAreDrawnForThePixelsShape)
     g_logoList.back()->text = "OO";
     stage::FrameOptions options;
     options.guides = false;
-    const Extent square = filled(draw(*renderer, StageCamera(), options));
+    const PixelExtent square = filled(draw(*renderer, StageCamera(), options));
     ASSERT_GT(square.right - square.left, 100);
     EXPECT_NEAR((square.left + square.right) / 2.0, 360, 1.5);
     for (const double aspect : {16.0 / 15, 64.0 / 45}) {
         SCOPED_TRACE(aspect);
         renderer->setView(stage::Framing::Stage, aspect);
-        const Extent narrow = filled(draw(*renderer, StageCamera(), options));
+        const PixelExtent narrow = filled(draw(*renderer, StageCamera(), options));
         EXPECT_NEAR((narrow.right - narrow.left + 1) * aspect, square.right - square.left + 1, 2.5);
         EXPECT_NEAR(narrow.bottom - narrow.top, square.bottom - square.top, 1);
         EXPECT_NEAR((narrow.left + narrow.right) / 2.0, 360, 1.5);

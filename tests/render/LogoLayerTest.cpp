@@ -15,30 +15,6 @@
 
 namespace {
 
-struct Extent {
-    int left = 1 << 30;
-    int right = -1;
-    int top = 1 << 30;
-    int bottom = -1;
-};
-
-// The box round the pixels the logo lit.
-Extent litExtent(const Image& image)
-{
-    Extent extent;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (image.at(x, y)[0] < 128)
-                continue;
-            extent.left = std::min(extent.left, x);
-            extent.right = std::max(extent.right, x);
-            extent.top = std::min(extent.top, y);
-            extent.bottom = std::max(extent.bottom, y);
-        }
-    }
-    return extent;
-}
-
 class LogoLayerFrame : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,9 +91,9 @@ TEST_F(LogoLayerFrame, HoldsTheWholeLogoInEveryPose)
         camera.m_rotY = c.cameraTurn;
         const Image straight = draw(camera, nullptr);
         const Image layered = draw(camera, m_layer.get());
-        const Extent a = litExtent(straight);
-        const Extent b = litExtent(layered);
-        ASSERT_GE(a.right, a.left) << "the logo is in the frame";
+        const PixelExtent a = RedExtent(straight, 128);
+        const PixelExtent b = RedExtent(layered, 128);
+        ASSERT_FALSE(a.empty()) << "the logo is in the frame";
         EXPECT_NEAR(b.left, a.left, 1);
         EXPECT_NEAR(b.right, a.right, 1);
         EXPECT_NEAR(b.top, a.top, 1);

@@ -33,6 +33,23 @@ int Image::countBrighterThan(int threshold) const
     return count;
 }
 
+PixelExtent RedExtent(const Image& image, int threshold)
+{
+    PixelExtent extent;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, y)[0] < threshold)
+                continue;
+            extent.left = extent.left < 0 ? x : std::min(extent.left, x);
+            extent.right = std::max(extent.right, x);
+            if (extent.top < 0)
+                extent.top = y;
+            extent.bottom = y;
+        }
+    }
+    return extent;
+}
+
 namespace {
 
 const double kPi = 3.14159265358979323846;

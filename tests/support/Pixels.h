@@ -42,6 +42,17 @@ PixelPoint ProjectWideStagePoint(double x, double y, double z, const StageCamera
 bool SegmentIsDrawn(const Image& image, const StageCamera& camera, double x0, double y0, double x1, double y1,
                     int threshold, double largestScale = 0);
 
+// The box round the pixels whose red is at least threshold: columns and
+// rows, y from the top; -1 throughout when there are none.
+struct PixelExtent {
+    int left = -1;
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    bool empty() const { return left < 0; }
+};
+PixelExtent RedExtent(const Image& image, int threshold);
+
 // Pixels whose colour differs between two images of one size by more than
 // a rounding step in some channel.
 int DifferingPixels(const Image& a, const Image& b);

@@ -92,26 +92,9 @@ protected:
 };
 
 // The lit columns and rows of a frame: where the text is.
-struct Extent {
-    int left = -1, right = -1, top = -1, bottom = -1;
-};
-
-Extent litExtent(const Image& image)
+PixelExtent litExtent(const Image& image)
 {
-    Extent extent;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (image.at(x, y)[0] < 128)
-                continue;
-            if (extent.left < 0 || x < extent.left)
-                extent.left = x;
-            extent.right = std::max(extent.right, x);
-            if (extent.top < 0)
-                extent.top = y;
-            extent.bottom = y;
-        }
-    }
-    return extent;
+    return RedExtent(image, 128);
 }
 
 // The alpha a line shows at each tick t of its life, and at t = 1 of the
@@ -729,7 +712,7 @@ TEST_F(TextFrame, TextScalesWithTheFrameAndIsDrawnForItsPixelShape)
         const char* name;
         int width, height;
         double pixelAspect;
-        Extent expected;
+        PixelExtent expected;
     };
     const Case cases[] = {
         {"own size", 720, 576, 1, {50, 149, 62, 125}},
@@ -746,7 +729,7 @@ TEST_F(TextFrame, TextScalesWithTheFrameAndIsDrawnForItsPixelShape)
         ASSERT_TRUE(renderer) << error;
         renderer->setView(stage::Framing::Stage, c.pixelAspect);
         addBlock({"C"});
-        const Extent extent = litExtent(drawOnce(*renderer));
+        const PixelExtent extent = litExtent(drawOnce(*renderer));
         EXPECT_NEAR(extent.left, c.expected.left, 1);
         EXPECT_NEAR(extent.right, c.expected.right, 1);
         EXPECT_NEAR(extent.top, c.expected.top, 1);
@@ -762,7 +745,7 @@ TEST_F(TextFrame, HdStageScalesTheAnchorsAndKeepsPointSizes)
 {
     struct Case {
         int location;
-        Extent expected;
+        PixelExtent expected;
     };
     // Rows: 1080 - 844 = 236, 1080 - 516 = 564, 1080 - 150 = 930 above the
     // baseline; columns: 133, (1920 - 100) / 2 = 910, 1786.7 - 100.
@@ -784,7 +767,7 @@ TEST_F(TextFrame, HdStageScalesTheAnchorsAndKeepsPointSizes)
         block.fadeLevel = 1;
         block.displayAlpha = 1;
         block.chooseLocation(c.location);
-        const Extent extent = litExtent(drawOnce(*renderer));
+        const PixelExtent extent = litExtent(drawOnce(*renderer));
         EXPECT_EQ(extent.left, c.expected.left);
         EXPECT_EQ(extent.right, c.expected.right);
         EXPECT_EQ(extent.top, c.expected.top);
