@@ -15,6 +15,7 @@
 #include "Resource.h"
 #include "SceneRegistry.h"
 #include "SceneFile.h"
+#include "SceneEdit.h"
 #include "SceneWriter.h"
 #include "Services.h"
 #include "StageFrame.h"
@@ -83,7 +84,7 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
     if (CVelmoraView::OpenGLAvailable()) {
         m_view = new CVelmoraView(this);
         setCentralWidget(m_view);
-        connect(m_view, &CVelmoraView::cameraMoved, this, &CMainFrame::sceneEdited);
+        connect(m_view, &CVelmoraView::cameraMoved, this, [this] { recordEdit(SceneEdit::CameraMove()); });
     } else {
         setCentralWidget(noStage());
         // Told once the window is up, so the message has a window to sit on.
@@ -147,15 +148,25 @@ void CMainFrame::createMenus()
     command->setStatusTip(QStringLiteral("Quit the application"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnAppExit);
 
-    // Undo and the clipboard are not offered yet: their commands stay disabled.
+    // Undo and Redo name the step they take: "Undo New Logo".
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    command = m_undo.createUndoAction(this, QStringLiteral("&Undo"));
+    command->setObjectName(QStringLiteral("ID_EDIT_UNDO"));
+    command->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    command->setStatusTip(QStringLiteral("Undo the last change to the scene"));
+    edit->addAction(command);
+    command = m_undo.createRedoAction(this, QStringLiteral("&Redo"));
+    command->setObjectName(QStringLiteral("ID_EDIT_REDO"));
+    command->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    command->setStatusTip(QStringLiteral("Make the change undone last again"));
+    edit->addAction(command);
+    // The clipboard is not offered yet: its commands stay disabled.
     const struct {
         const char* text;
         const char* id;
         QKeySequence keys;
         const char* tip;
     } editCommands[] = {
-        {"&Undo", "ID_EDIT_UNDO", QKeySequence(Qt::CTRL | Qt::Key_Z), "Undo the last action"},
         {nullptr, nullptr, {}, nullptr},
         {"Cu&t", "ID_EDIT_CUT", QKeySequence(Qt::CTRL | Qt::Key_X), "Cut the selection and put it on the Clipboard"},
         {"&Copy", "ID_EDIT_COPY", QKeySequence(Qt::CTRL | Qt::Key_C), "Copy the selection and put it on the Clipboard"},
@@ -178,9 +189,8 @@ void CMainFrame::createMenus()
         const char* tip;
         void (CMainFrame::*handler)();
     } deleteCommands[] = {
-        // No Delete key while nothing can be undone: one stray key press
-        // would take a logo with no way back.
-        {"Delete &Logo", "ID_EDIT_DELETE_LOGO", {}, "Take the current logo off the stage",
+        // A stray press of the key is taken back by Undo.
+        {"Delete &Logo", "ID_EDIT_DELETE_LOGO", QKeySequence(Qt::Key_Delete), "Take the current logo off the stage",
          &CMainFrame::OnEditDeleteLogo},
         {"Delete Te&xt", "ID_EDIT_DELETE_TEXT", {}, "Take the text block that edit text output edits off the stage",
          &CMainFrame::OnEditDeleteText},
@@ -326,7 +336,7 @@ void CMainFrame::OnLogoCreate()
     LogoDialog dialog;
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted) {
-        sceneEdited();
+        recordEdit(QStringLiteral("New Logo"));
         return;
     }
     std::erase_if(g_logoList, [created](const auto& logo) { return logo.get() == created; });
@@ -344,7 +354,7 @@ void CMainFrame::OnLogoEdit()
     LogoDialog dialog;
     placeBesideStage(dialog);
     dialog.exec();
-    sceneEdited();
+    recordEdit(QStringLiteral("Edit Logo"));
 }
 
 void CMainFrame::OnLogoSpin()
@@ -358,9 +368,11 @@ void CMainFrame::OnLogoSpin()
     dialog.exec();
     // Reset straightens the logo at once, whatever the dialog ends with:
     // upright is its start pose from now on.
-    if (dialog.wasReset())
-        m_document->scene().startAnglesCleared(static_cast<std::size_t>(g_currentLogoIndex));
-    sceneEdited();
+    const auto current = static_cast<std::size_t>(g_currentLogoIndex);
+    recordEdit(QStringLiteral("Spin and Pivot"), [&](AuthoredScene& scene) {
+        if (dialog.wasReset())
+            scene.startAnglesCleared(current);
+    });
 }
 
 void CMainFrame::placeBesideStage(QDialog& dialog) const
@@ -396,7 +408,7 @@ void CMainFrame::OnKeyEdit()
 void CMainFrame::OnTextLoad()
 {
     g_textList.push_back(std::make_unique<TextBlock>());
-    editText(*g_textList.back());
+    editText(*g_textList.back(), QStringLiteral("New Text"));
 }
 
 void CMainFrame::OnTextEdit()
@@ -405,17 +417,17 @@ void CMainFrame::OnTextEdit()
         CurrentServices().messageBox(kTextMissing, "Text");
         return;
     }
-    editText(*g_textList.front());
+    editText(*g_textList.front(), QStringLiteral("Edit Text"));
 }
 
-void CMainFrame::editText(TextBlock& block)
+void CMainFrame::editText(TextBlock& block, const QString& name)
 {
     // The stage goes on animating beside it; OK puts the block on it.
     TextDialog dialog(&block);
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted)
         block.active = 1;
-    sceneEdited();
+    recordEdit(name);
 }
 
 void CMainFrame::updateDeleteCommands()
@@ -435,14 +447,12 @@ void CMainFrame::OnEditDeleteLogo()
     const std::int32_t last = static_cast<std::int32_t>(g_logoList.size()) - 1;
     const auto current = static_cast<std::size_t>(std::clamp<std::int32_t>(g_currentLogoIndex, 0, last));
     g_logoList.erase(g_logoList.begin() + static_cast<std::ptrdiff_t>(current));
-    m_document->scene().logoRemoved(current);
     // The logo after it takes its place; after the last, the one before.
     g_currentLogoIndex = std::min<std::int32_t>(static_cast<std::int32_t>(current),
                                                 std::max<std::int32_t>(static_cast<std::int32_t>(g_logoList.size()) - 1, 0));
     if (m_view)
         m_view->doneCurrent();
-    updateDeleteCommands();
-    sceneEdited();
+    recordEdit(QStringLiteral("Delete Logo"), [current](AuthoredScene& scene) { scene.logoRemoved(current); });
 }
 
 void CMainFrame::OnEditDeleteText()
@@ -452,11 +462,9 @@ void CMainFrame::OnEditDeleteText()
     if (m_view)
         m_view->makeCurrent();
     g_textList.erase(g_textList.begin());
-    m_document->scene().textRemoved(0);
     if (m_view)
         m_view->doneCurrent();
-    updateDeleteCommands();
-    sceneEdited();
+    recordEdit(QStringLiteral("Delete Text"), [](AuthoredScene& scene) { scene.textRemoved(0); });
 }
 
 void CMainFrame::OnEditDeleteBackground()
@@ -471,8 +479,7 @@ void CMainFrame::OnEditDeleteBackground()
     std::erase_if(g_aviPlayers, [background](const auto& player) { return player->id == background; });
     if (m_view)
         m_view->doneCurrent();
-    updateDeleteCommands();
-    sceneEdited();
+    recordEdit(QStringLiteral("Delete Background"));
 }
 
 void CMainFrame::OnBackgroundLoadAvi()
@@ -499,7 +506,7 @@ void CMainFrame::OnBackgroundLoadAvi()
         CurrentServices().messageBox("Cannot play " + *path + ": " + reason + ".", kAppTitle);
         return;
     }
-    sceneEdited();
+    recordEdit(QStringLiteral("Load Background"));
     statusBar()->showMessage(QStringLiteral("Playing ") + QString::fromStdString(*path) +
                              QStringLiteral(" behind the stage"));
 }
@@ -569,7 +576,7 @@ void CMainFrame::OnHelpKeys()
 void CMainFrame::OnViewResetCamera()
 {
     applyCamera(StageCamera());
-    sceneEdited();
+    recordEdit(QStringLiteral("Reset Camera"));
 }
 
 void CMainFrame::OnViewRestartPreview()
@@ -595,15 +602,39 @@ void CMainFrame::sceneReplaced(const QJsonObject& scene)
     // current one without a file.
     const std::string path = m_document->GetPathName();
     const std::string base = path.empty() ? QDir::currentPath().toStdString() : AuthoredScene::FolderOf(path);
-    m_document->scene().replaced(scene, base, currentCamera());
+    recordEdit(QStringLiteral("Remote Control Change"),
+               [&](AuthoredScene& authored) { authored.replaced(scene, base, currentCamera()); });
+}
+
+void CMainFrame::recordEdit(const QString& name, const std::function<void(AuthoredScene&)>& hint)
+{
+    const AuthoredScene before = m_document->scene();
+    if (hint)
+        hint(m_document->scene());
+    m_document->scene().follow(currentCamera());
+    if (!m_document->scene().sameAs(before))
+        m_undo.push(new SceneEdit(this, name, before, m_document->scene()));
     updateDeleteCommands();
     UpdateTitle();
 }
 
-void CMainFrame::sceneEdited()
+bool CMainFrame::Restage(const AuthoredScene& scene, const QString& doing)
 {
-    m_document->scene().follow(currentCamera());
+    StageCamera camera = currentCamera();
+    std::string reason = "there is no OpenGL to show the stage with";
+    bool restaged = false;
+    if (m_view) {
+        m_view->makeCurrent();
+        restaged = m_document->Restage(scene, true, camera, reason);
+        m_view->doneCurrent();
+    }
+    if (!restaged)
+        CurrentServices().messageBox("Cannot " + doing.toStdString() + ": " + reason + ".", kAppTitle);
+    else
+        applyCamera(camera);
+    updateDeleteCommands();
     UpdateTitle();
+    return restaged;
 }
 
 void CMainFrame::OnViewRemoteControl()
@@ -669,6 +700,8 @@ void CMainFrame::OnFileNew()
     stage::ResetScene();
     applyCamera(StageCamera());
     m_document->OnNewDocument(currentCamera());
+    m_undo.clear();
+    updateDeleteCommands();
     UpdateTitle();
 }
 
@@ -694,6 +727,8 @@ bool CMainFrame::openDocument(const QString& path)
         return false;
     }
     applyCamera(camera);
+    m_undo.clear();
+    updateDeleteCommands();
     m_recentFiles.Add(path);
     m_recentFiles.WriteList();
     updateRecentFiles();
@@ -708,6 +743,7 @@ bool CMainFrame::saveDocument(const QString& path)
         CurrentServices().messageBox("Cannot save " + path.toStdString() + ": " + reason + ".", kAppTitle);
         return false;
     }
+    m_undo.setClean();
     m_recentFiles.Add(path);
     m_recentFiles.WriteList();
     updateRecentFiles();
@@ -797,7 +833,7 @@ void CMainFrame::OnFileRender()
                                   .arg(left % 60, 2, 10, QLatin1Char('0')));
         progress.setValue(done);
     });
-    connect(&progress, &QProgressDialog::canceled, &job, [&] {
+    const QMetaObject::Connection stopping = connect(&progress, &QProgressDialog::canceled, &job, [&] {
         progress.setLabelText(QStringLiteral("Stopping the render..."));
         job.cancel();
     });
@@ -809,12 +845,24 @@ void CMainFrame::OnFileRender()
     progress.show();
     if (!job.hasEnded())
         loop.exec();
-    progress.hide();
-    if (!job.error().empty())
-        CurrentServices().messageBox(job.error(), kAppTitle);
-    else if (!job.cancelled())
-        statusBar()->showMessage(QStringLiteral("Rendered %1 %2 to %3")
-                                     .arg(settings.frames)
-                                     .arg(settings.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
-                                     .arg(settings.output));
+    disconnect(stopping);
+    if (!job.error().empty() || job.cancelled()) {
+        progress.hide();
+        if (!job.error().empty())
+            CurrentServices().messageBox(job.error(), kAppTitle);
+        return;
+    }
+    const QString done = QStringLiteral("Rendered %1 %2 to %3")
+                             .arg(settings.frames)
+                             .arg(settings.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
+                             .arg(settings.output);
+    statusBar()->showMessage(done);
+    // The dialog stays with what was made until the user closes it.
+    progress.setLabelText(done);
+    progress.setValue(settings.frames);
+    progress.setCancelButtonText(QStringLiteral("Close"));
+    QEventLoop closing;
+    connect(&progress, &QProgressDialog::canceled, &closing, &QEventLoop::quit);
+    if (progress.isVisible())
+        closing.exec();
 }

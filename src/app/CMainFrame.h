@@ -6,9 +6,13 @@
 #include "StageCamera.h"
 
 #include <QMainWindow>
+#include <QUndoStack>
+
+#include <functional>
 
 #include <memory>
 
+class AuthoredScene;
 class ControlServer;
 class CVelmoraDoc;
 class CVelmoraView;
@@ -51,7 +55,7 @@ public:
     void OnEditDeleteText();
     void OnEditDeleteBackground();
     // Offers each Delete command only while it has something to take; run
-    // as the Edit menu opens.
+    // after every change to the stage and as the Edit menu opens.
     void updateDeleteCommands();
     void OnAppExit();
     void OnAppAbout();
@@ -88,8 +92,15 @@ public:
     // setting it, as the mouse does.
     StageCamera currentCamera() const;
     // The remote control put scene on the stage, in its own words; it is
-    // the document's scene from now on.
+    // the document's scene from now on, a step Undo takes back.
     void sceneReplaced(const QJsonObject& scene);
+    // Puts scene on the stage as the document's scene, keeping what it
+    // leaves as it was playing; what Undo and Redo do. On failure the
+    // stage stays as it was and a message says why it could not (doing:
+    // "undo", "redo", "paste").
+    bool Restage(const AuthoredScene& scene, const QString& doing);
+    // The steps Edit > Undo and Redo go through.
+    QUndoStack& undoStack() { return m_undo; }
     void applyCamera(const StageCamera& camera);
 
     // Opens the scene file at path in place of the stage, after asking to
@@ -121,9 +132,11 @@ private:
     // changes: at its right where the screen has room, else at its left.
     void placeBesideStage(QDialog& dialog) const;
     // The text dialog on block; OK puts the block on the stage.
-    void editText(TextBlock& block);
-    // The user changed the stage: the document's scene follows.
-    void sceneEdited();
+    void editText(TextBlock& block, const QString& name);
+    // The user changed the stage: the document's scene follows, and the
+    // change is a step for Undo, named by name. hint tells the scene
+    // which entry the change took away first.
+    void recordEdit(const QString& name, const std::function<void(AuthoredScene&)>& hint = {});
 
     CVelmoraDoc* m_document;
     CVelmoraView* m_view = nullptr;
@@ -141,4 +154,5 @@ private:
     // The stage the remote control sees, before the server that borrows it.
     std::unique_ptr<WindowStage> m_controlStage;
     std::unique_ptr<ControlServer> m_control;
+    QUndoStack m_undo;
 };

@@ -158,8 +158,8 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
                                                          "Save &As...", "-", "&Render...", "-", "Recent File", "-",
                                                          "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
-              (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
-                                         "Delete &Logo", "Delete Te&xt", "Delete &Background"}));
+              (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                                         "&Paste\tCtrl+V", "-", "Delete &Logo\tDel", "Delete Te&xt", "Delete &Background"}));
     EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "Restart &Preview", "&Wide View", "-",
                                                          "Remote &Control...", "Program &Output"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"&createLogo", "&editLogo", "&spin control"}));
@@ -168,7 +168,7 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
     EXPECT_EQ(itemsOf(menu(6)), (std::vector<std::string>{"&Keys and Mouse...", "-", "&About velmora..."}));
 
     EXPECT_FALSE(m_frame->action("ID_FILE_MRU_FILE1")->isEnabled());
-    for (const char* id : {"ID_EDIT_UNDO", "ID_EDIT_CUT", "ID_EDIT_COPY", "ID_EDIT_PASTE"})
+    for (const char* id : {"ID_EDIT_UNDO", "ID_EDIT_REDO", "ID_EDIT_CUT", "ID_EDIT_COPY", "ID_EDIT_PASTE"})
         EXPECT_FALSE(m_frame->action(id)->isEnabled()) << id;
     for (const char* id : {"ID_FILE_RENDER", "ID_LOGO_CREATE", "ID_LOGO_EDIT", "ID_LOGO_SPIN", "ID_TEXT_LOAD", "ID_TEXT_EDIT",
                            "ID_BACKGROUND_LOAD_AVI", "ID_APP_ABOUT", "ID_APP_EXIT", "ID_VIEW_RESET_CAMERA",
@@ -532,6 +532,101 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
 
 // velmora SCENE: the scene's clip is on the stage from the first frame,
 // as when the same scene is opened from the File menu.
+// Edit > Undo takes a new logo back and Redo brings it again, each named
+// for the step; the keys do the same. Undo back to the scene as it was
+// saved clears the star.
+TEST_F(MainFrame, UndoAndRedoTakeStepsBackAndForth)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QAction* undo = m_frame->action("ID_EDIT_UNDO");
+    QAction* redo = m_frame->action("ID_EDIT_REDO");
+    EXPECT_FALSE(undo->isEnabled());
+    withDialog([&] { trigger("ID_LOGO_CREATE"); },
+               [](QDialog& dialog) {
+                   auto& edit = ControlOf<QLineEdit>(dialog, LogoDialog::IDC_LOGO_TEXT);
+                   QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(&edit, QStringLiteral("Kept"));
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoDialog::IDOK), Qt::LeftButton);
+               });
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().toStdString(), "&Undo New Logo");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled* - velmora");
+
+    trigger("ID_EDIT_UNDO");
+    EXPECT_TRUE(g_logoList.empty());
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled - velmora") << "back where the scene started";
+    EXPECT_EQ(redo->text().toStdString(), "&Redo New Logo");
+    QTest::keyClick(m_frame, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, "Kept");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled* - velmora");
+
+    // Saved, edited, and undone back to the saved scene.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("undo.json")).toStdString();
+    m_services->fileAnswers.push_back(path);
+    trigger("ID_FILE_SAVE");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "undo.json - velmora");
+    withDialog([&] { trigger("ID_LOGO_SPIN"); },
+               [](QDialog& dialog) {
+                   ControlOf<QSlider>(dialog, LogoSpinDialog::IDC_PIVOT_Y).setValue(40);
+                   QTest::mouseClick(&ControlOf<QPushButton>(dialog, LogoSpinDialog::IDOK), Qt::LeftButton);
+               });
+    EXPECT_NE(g_logoList[0]->pivotOffsetY, 0);
+    EXPECT_EQ(undo->text().toStdString(), "&Undo Spin and Pivot");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "undo.json* - velmora");
+    QTest::keyClick(m_frame, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g_logoList[0]->pivotOffsetY, 0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "undo.json - velmora") << "the scene as saved";
+    trigger("ID_EDIT_UNDO");
+    EXPECT_TRUE(g_logoList.empty());
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "undo.json* - velmora");
+
+    // Opening another scene starts its own steps.
+    m_services->saveAnswers.push_back(SaveAnswer::Discard);
+    m_services->fileAnswers.push_back(path);
+    trigger("ID_FILE_OPEN");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// The Delete key takes the current logo; Undo brings it back as the scene
+// gave it.
+TEST_F(MainFrame, DeleteKeyTakesTheCurrentLogoAndUndoBringsItBack)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.json"));
+    const char* const scene = R"({"logos": [{"text": "One", "face": "DejaVu Sans Bold", "angle": [0, 30, 0]},
+                                           {"text": "Two", "spinSpeed": [0, 2, 0]}], "currentLogo": 0})";
+    std::ofstream(path.toStdString()) << scene;
+    m_services->fileAnswers.push_back(path.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_logoList.size(), 2u);
+
+    QTest::keyClick(m_frame, Qt::Key_Delete);
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, "Two");
+    EXPECT_EQ(m_frame->action("ID_EDIT_UNDO")->text().toStdString(), "&Undo Delete Logo");
+
+    trigger("ID_EDIT_UNDO");
+    ASSERT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_logoList[0]->text, "One");
+    EXPECT_EQ(g_logoList[0]->angleY, 30);
+    EXPECT_EQ(g_currentLogoIndex, 0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "two.json - velmora");
+    trigger("ID_FILE_SAVE");
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(saved.readAll()).object(), QJsonDocument::fromJson(scene).object());
+    stage::ResetScene();
+}
+
 // A scene as people write one: a face by its name, a logo turning from
 // its start angle, files beside the scene, a centred line that changes
 // every few frames, a clip behind.
@@ -1215,13 +1310,29 @@ protected:
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* progress = m_frame->findChild<QProgressDialog*>(QStringLiteral("IDD_RENDER_PROGRESS"));
-            if (!over && progress && progress->isVisible())
+            if (!progress || !progress->isVisible())
+                return;
+            // A finished render stays told until Close.
+            if (progress->labelText().startsWith(QStringLiteral("Rendered "))) {
+                m_finished = progress->labelText();
+                auto* close = progress->findChild<QPushButton*>();
+                ASSERT_NE(close, nullptr);
+                m_closeText = close->text();
+                QTest::mouseClick(close, Qt::LeftButton);
+                return;
+            }
+            if (!over)
                 over = during(*progress);
         });
         watch.start(20);
         withDialog([&] { trigger("ID_FILE_RENDER"); }, [&](QDialog& dialog) { chooseAndRender(dialog, choice); });
         EXPECT_TRUE(over) << "the progress dialog showed";
     }
+
+    // What the progress dialog said when the last render finished, and
+    // its button then.
+    QString m_finished;
+    QString m_closeText;
 };
 
 // Render... writes what velmora render writes of the same scene saved:
@@ -1459,6 +1570,8 @@ TEST_F(RenderFromTheWindow, RelativeOutputLandsBesideTheSceneAndIsReplacedOnlyWh
     ASSERT_TRUE(QFileInfo::exists(written)) << "beside the scene, not in the working folder";
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("title.png"))));
     EXPECT_EQ(m_frame->statusBar()->currentMessage(), QStringLiteral("Rendered 2 frames to ") + written);
+    EXPECT_EQ(m_finished, QStringLiteral("Rendered 2 frames to ") + written) << "the progress dialog says so too";
+    EXPECT_EQ(m_closeText, QStringLiteral("Close"));
     EXPECT_TRUE(m_services->questions.empty()) << "a new file is written without a question";
 
     std::ofstream(written.toStdString()) << "kept";
