@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -90,7 +91,8 @@ with an exact clock: the same scene gives the same frames on every run.
 
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
-when it is complete, and never in place of one of the render's own inputs.
+when it is complete, and never in place of one of the render's own inputs,
+nor of a named pipe, a device or a folder (those are refused).
 A damaged background is one warning; the render goes on. So is a
 background that goes away or is cut short while the render plays it, and
 the render then ends with exit status 3. Frames are encoded on a thread of
@@ -303,6 +305,47 @@ std::vector<Input> sceneInputs(const std::string& scene, const std::vector<std::
     return inputs;
 }
 
+// The first name that writing output uses, in frame order, for which
+// matches holds.
+std::optional<std::string> firstOutputName(const OutputPath& output, int frames,
+                                           const std::function<bool(const std::string&)>& matches)
+{
+    if (output.kind != OutputKind::PngSequence) {
+        if (matches(output.path))
+            return output.path;
+        return std::nullopt;
+    }
+    // A sequence may have millions of names. With the number in the file's
+    // name, only the folder's entries that are frame names can be there.
+    const std::string first = output.frameName(0);
+    const std::size_t slash = first.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
+    const bool oneFolder = frames == 1 || output.frameName(1).compare(0, folder.size(), folder) == 0;
+    if (!oneFolder) {
+        for (int k = 0; k < frames; ++k) {
+            const std::string name = output.frameName(k);
+            if (matches(name))
+                return name;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> earliest;
+    int earliestIndex = frames;
+    std::error_code failure;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, failure), end; !failure && it != end;
+         it.increment(failure)) {
+        const std::string name = folder + it->path().filename().string();
+        const int k = output.frameIndex(name);
+        if (k < 0 || k >= earliestIndex)
+            continue;
+        if (matches(name)) {
+            earliest = name;
+            earliestIndex = k;
+        }
+    }
+    return earliest;
+}
+
 // The first name that writing output would give to one of the inputs,
 // whatever names lead to the same file, with that input.
 std::optional<std::pair<std::string, Input>> overwrittenInput(const OutputPath& output, int frames,
@@ -326,40 +369,29 @@ std::optional<std::pair<std::string, Input>> overwrittenInput(const OutputPath& 
     };
     if (files.empty())
         return std::nullopt;
-    if (output.kind != OutputKind::PngSequence) {
-        if (const Input* input = inputAt(output.path))
-            return std::make_pair(output.path, *input);
+    const auto name =
+        firstOutputName(output, frames, [&](const std::string& candidate) { return inputAt(candidate) != nullptr; });
+    if (!name)
         return std::nullopt;
-    }
-    // A sequence may have millions of names. With the number in the file's
-    // name, only the folder's entries that are frame names can be there.
-    const std::string first = output.frameName(0);
-    const std::size_t slash = first.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
-    const bool oneFolder = frames == 1 || output.frameName(1).compare(0, folder.size(), folder) == 0;
-    if (!oneFolder) {
-        for (int k = 0; k < frames; ++k) {
-            const std::string name = output.frameName(k);
-            if (const Input* input = inputAt(name))
-                return std::make_pair(name, *input);
-        }
-        return std::nullopt;
-    }
-    std::optional<std::pair<std::string, Input>> earliest;
-    int earliestIndex = frames;
-    std::error_code failure;
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, failure), end; !failure && it != end;
-         it.increment(failure)) {
-        const std::string name = folder + it->path().filename().string();
-        const int k = output.frameIndex(name);
-        if (k < 0 || k >= earliestIndex)
-            continue;
-        if (const Input* input = inputAt(name)) {
-            earliest = std::make_pair(name, *input);
-            earliestIndex = k;
-        }
-    }
-    return earliest;
+    return std::make_pair(*name, *inputAt(*name));
+}
+
+// What an existing output name is when it is something other than a file
+// the render may put its own file in place of: a named pipe (whose reader
+// would wait for ever on a pipe that the render took away), a device, a
+// socket or a folder. Empty for a regular file or a name not yet taken.
+std::string notAFile(const std::string& name)
+{
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "a device";
 }
 
 // FFmpeg's word on a damaged background, and what became of a clip that
@@ -462,6 +494,13 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     const bool video = output.kind == OutputKind::H264 || output.kind == OutputKind::ProRes;
     if (options.aspectWidth != 0 && !video)
         return fail(kExitUsage, options.output + ": --aspect needs a video output (.mp4, .mkv or .mov)");
+    // Outputs are whole files, each written under a name of its own and
+    // renamed into place when complete, which a pipe or a device cannot
+    // take: such a name is refused before anything is drawn.
+    if (const auto taken = firstOutputName(output, options.frames,
+                                           [](const std::string& name) { return !notAFile(name).empty(); }))
+        return fail(kExitFailure, *taken + ": is " + notAFile(*taken)
+                                      + "; velmora render writes its output as files, each put in place when complete");
     if (video) {
         FrameFormat timing;
         timing.rate = options.rate;

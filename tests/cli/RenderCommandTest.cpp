@@ -778,6 +778,48 @@ TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
     EXPECT_FALSE(QFile::exists(path("f0.png")));
 }
 
+// An output name that is a named pipe, a device or a folder is refused
+// before anything is drawn, and left as it was: a render never blocks on
+// a pipe nobody reads, nor puts a file in place of the pipe its reader
+// waits on.
+TEST_F(RenderCommand, OutputThatIsNotAFileIsRefusedAndKept)
+{
+    ASSERT_EQ(mkfifo(path("pipe.mkv").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(path("pipe.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(path("f2.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", path("null.mp4").toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.mov")));
+    const QString scene = write("scene.json", "{}");
+    struct Case {
+        const char* output;
+        const char* named;
+        const char* is;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"pipe.mkv", "pipe.mkv", "is a named pipe", S_IFIFO},
+        {"pipe.png", "pipe.png", "is a named pipe", S_IFIFO},
+        {"f%d.png", "f2.png", "is a named pipe", S_IFIFO},
+        {"null.mp4", "null.mp4", "is a device", S_IFCHR},
+        {"folder.mov", "folder.mov", "is a folder", S_IFDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
+                                    QStringLiteral("4"), QStringLiteral("--size"), QStringLiteral("64x48")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_NE(run.err.find(path(c.named).toStdString() + ": " + c.is), std::string::npos) << run.err;
+        struct stat info {};
+        ASSERT_EQ(stat(path(c.named).toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    }
+    EXPECT_FALSE(QFile::exists(path("f0.png")));
+    // Only what the test made is there: no half-written file beside them.
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System;
+    EXPECT_EQ(QDir(m_dir.path()).entryList(all).size(), 6) << QDir(m_dir.path()).entryList(all).join(u' ').toStdString();
+}
+
 // A relative fontFile is taken from the scene file's folder however the
 // scene's path is given: the same logo, and no font warning, both ways.
 TEST_F(RenderCommand, RelativeFontFileIsTakenFromTheScenesFolder)
