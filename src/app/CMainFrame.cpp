@@ -85,6 +85,8 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
         m_view = new CVelmoraView(this);
         setCentralWidget(m_view);
         connect(m_view, &CVelmoraView::cameraMoved, this, [this] { recordEdit(SceneEdit::CameraMove()); });
+        // A clip's trouble is looked for after each of the view's frames.
+        connect(&m_view->frameTimer(), &QTimer::timeout, this, &CMainFrame::ReportClipTrouble);
     } else {
         setCentralWidget(noStage());
         // Told once the window is up, so the message has a window to sit on.
@@ -301,6 +303,18 @@ void CMainFrame::UpdateTitle()
         QString::fromStdString(m_document->GetTitle()) + changed + QStringLiteral(" - ") + QString::fromLatin1(kAppTitle);
     if (title != windowTitle())
         setWindowTitle(title);
+}
+
+void CMainFrame::ReportClipTrouble()
+{
+    for (const auto& player : g_aviPlayers) {
+        const std::string trouble = player->TakeTrouble();
+        if (trouble.empty())
+            continue;
+        const std::string text = player->fileName + ": " + trouble;
+        std::fprintf(stderr, "velmora: warning: %s\n", text.c_str());
+        statusBar()->showMessage(QString::fromStdString(text));
+    }
 }
 
 void CMainFrame::updateRecentFiles()

@@ -113,6 +113,10 @@ public:
     // Title from the document, with a star while it has unsaved changes:
     // "Untitled - velmora", "title.json* - velmora".
     void UpdateTitle();
+    // Says in the status bar, and on standard error, what became of a clip
+    // while it played (cut short, gone, damaged), once for each; the stage
+    // goes on with what it has.
+    void ReportClipTrouble();
 
     // The program Render... runs as velmora render: this one, unless the
     // window lives in another program.

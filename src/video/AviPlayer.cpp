@@ -133,6 +133,8 @@ CAvi::~CAvi()
 bool CAvi::Open(const std::string& fileName, std::string* reason)
 {
     using Kind = VideoFailure::Kind;
+    m_lossTold = false;
+    m_damageTold = false;
     drawDib = std::make_unique<FrameStretcher>();
 
     VideoFailure failure;
@@ -318,6 +320,24 @@ void CAvi::prepare(double seconds)
         m_ahead->start(n);
     else
         getFrame->Prepare(n);
+}
+
+std::string CAvi::TakeTrouble()
+{
+    if (!aviFile || m_lossTold)
+        return {};
+    const std::string damage = aviFile->Damage();
+    if (!damage.empty())
+        aviFile->CheckSize();
+    const std::string loss = aviFile->Loss();
+    if (!loss.empty()) {
+        m_lossTold = true;
+        return "the video changed while it played: " + loss;
+    }
+    if (damage.empty() || m_damageTold)
+        return {};
+    m_damageTold = true;
+    return "the video is damaged (" + damage + ")";
 }
 
 void CAvi::Close()

@@ -75,6 +75,12 @@ public:
     // Releases the file, decoder, pixels and texture; closing a closed
     // player does nothing more.
     void Close();
+    // What became of the clip since it was opened, in words for people,
+    // each thing once: it went away, shrank or can no longer be read
+    // (damage met in a file cut short is the cut's), or else it is
+    // damaged, in FFmpeg's first word on it. Empty while there is nothing
+    // new to tell.
+    std::string TakeTrouble();
 
     std::uint32_t id;
     // The file a loaded player plays, as Load was given it.
@@ -127,6 +133,10 @@ private:
 
     // Whether the texture is sampled texel for pixel (Bind).
     bool m_nearest = false;
+    // What TakeTrouble has told.
+    bool m_lossTold = false;
+    bool m_damageTold = false;
+
     // Frames per second: 1 / framePeriod, kept whole for exactness.
     double m_rate = 0;
     // Whether decoding reached the stream's end on this pass, so that

@@ -530,6 +530,50 @@ TEST_F(MainFrame, LoadAviPlaysTheClipOrSaysWhyNot)
     ResetSceneRegistry();
 }
 
+// A clip cut short while the window plays it, or damaged, is told once in
+// the status bar, naming the file; the clip stays on the stage and the
+// frames go on.
+TEST_F(MainFrame, ClipTroubleIsToldOnceInTheStatusBar)
+{
+    struct Case {
+        const char* clip;
+        bool cut;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"mjpeg.avi", true, ": the video changed while it played: it was cut short from "},
+        {"counted.ts", true, ": the video changed while it played: it was cut short from "},
+        {"damaged.avi", false, ": the video is damaged (h264: "},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        ResetSceneRegistry();
+        const QString clip = dir.filePath(QString::fromLatin1(c.clip));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(VELMORA_VIDEO_FIXTURES) + "/" + c.clip), clip));
+        m_services->fileAnswers.push_back(clip.toStdString());
+        trigger("ID_BACKGROUND_LOAD_AVI");
+        ASSERT_EQ(g_aviPlayers.size(), 1u);
+        const std::uint32_t playing = g_backgroundVideo;
+        if (c.cut) {
+            QTest::qWait(200);
+            ASSERT_TRUE(QFile::resize(clip, QFileInfo(clip).size() / 2));
+        }
+        const std::string told = clip.toStdString() + c.says;
+        const auto pane = [&] { return m_frame->messagePane()->text().toStdString(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane().compare(0, told.size(), told) == 0; }, 20000)) << pane();
+        // Once: another message stays while the clip plays on.
+        m_frame->statusBar()->showMessage(QStringLiteral("Elsewhere"));
+        QTest::qWait(1000);
+        EXPECT_EQ(pane(), "Elsewhere");
+        EXPECT_TRUE(m_frame->view()->frameTimer().isActive());
+        EXPECT_EQ(g_backgroundVideo, playing);
+        EXPECT_EQ(g_aviPlayers.size(), 1u);
+        EXPECT_TRUE(m_services->messages.empty()) << "no message box stops the stage";
+    }
+    ResetSceneRegistry();
+}
+
 // velmora SCENE: the scene's clip is on the stage from the first frame,
 // as when the same scene is opened from the File menu.
 // Edit > Undo takes a new logo back and Redo brings it again, each named
