@@ -92,7 +92,7 @@ with an exact clock: the same scene gives the same frames on every run.
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
 when it is complete, and never in place of one of the render's own inputs,
-nor of a named pipe, a device or a folder (those are refused).
+nor of a named pipe or a device (those are refused).
 A damaged background is one warning; the render goes on. So is a
 background that goes away or is cut short while the render plays it, and
 the render then ends with exit status 3. Frames are encoded on a thread of
@@ -376,19 +376,18 @@ std::optional<std::pair<std::string, Input>> overwrittenInput(const OutputPath& 
     return std::make_pair(*name, *inputAt(*name));
 }
 
-// What an existing output name is when it is something other than a file
-// the render may put its own file in place of: a named pipe (whose reader
-// would wait for ever on a pipe that the render took away), a device, a
-// socket or a folder. Empty for a regular file or a name not yet taken.
+// What an existing output name is when it is a pipe or a device, which
+// the render must not put its own file in place of: a named pipe's reader
+// would wait for ever on a pipe that the render took away. Empty for a
+// file, a folder (which the finished file cannot take the name of, as the
+// render says then) or a name not yet taken.
 std::string notAFile(const std::string& name)
 {
     struct stat info {};
-    if (stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+    if (stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
         return {};
     if (S_ISFIFO(info.st_mode))
         return "a named pipe";
-    if (S_ISDIR(info.st_mode))
-        return "a folder";
     if (S_ISSOCK(info.st_mode))
         return "a socket";
     return "a device";

@@ -778,8 +778,8 @@ TEST_F(RenderCommand, OutputOntoAnInputIsRefused)
     EXPECT_FALSE(QFile::exists(path("f0.png")));
 }
 
-// An output name that is a named pipe, a device or a folder is refused
-// before anything is drawn, and left as it was: a render never blocks on
+// An output name that is a named pipe or a device is refused before
+// anything is drawn, and left as it was: a render never blocks on
 // a pipe nobody reads, nor puts a file in place of the pipe its reader
 // waits on.
 TEST_F(RenderCommand, OutputThatIsNotAFileIsRefusedAndKept)
@@ -788,7 +788,6 @@ TEST_F(RenderCommand, OutputThatIsNotAFileIsRefusedAndKept)
     ASSERT_EQ(mkfifo(path("pipe.png").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(mkfifo(path("f2.png").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(symlink("/dev/null", path("null.mp4").toLocal8Bit().constData()), 0);
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.mov")));
     const QString scene = write("scene.json", "{}");
     struct Case {
         const char* output;
@@ -801,7 +800,6 @@ TEST_F(RenderCommand, OutputThatIsNotAFileIsRefusedAndKept)
         {"pipe.png", "pipe.png", "is a named pipe", S_IFIFO},
         {"f%d.png", "f2.png", "is a named pipe", S_IFIFO},
         {"null.mp4", "null.mp4", "is a device", S_IFCHR},
-        {"folder.mov", "folder.mov", "is a folder", S_IFDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -817,7 +815,7 @@ TEST_F(RenderCommand, OutputThatIsNotAFileIsRefusedAndKept)
     EXPECT_FALSE(QFile::exists(path("f0.png")));
     // Only what the test made is there: no half-written file beside them.
     const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System;
-    EXPECT_EQ(QDir(m_dir.path()).entryList(all).size(), 6) << QDir(m_dir.path()).entryList(all).join(u' ').toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(all).size(), 5) << QDir(m_dir.path()).entryList(all).join(u' ').toStdString();
 }
 
 // A relative fontFile is taken from the scene file's folder however the
