@@ -15,6 +15,7 @@
 #include "Resource.h"
 #include "SceneRegistry.h"
 #include "SceneFile.h"
+#include "SceneClipboard.h"
 #include "SceneEdit.h"
 #include "SceneWriter.h"
 #include "Services.h"
@@ -25,13 +26,17 @@
 #include "WindowStage.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QProgressDialog>
 #include <QScreen>
@@ -162,27 +167,6 @@ void CMainFrame::createMenus()
     command->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     command->setStatusTip(QStringLiteral("Make the change undone last again"));
     edit->addAction(command);
-    // The clipboard is not offered yet: its commands stay disabled.
-    const struct {
-        const char* text;
-        const char* id;
-        QKeySequence keys;
-        const char* tip;
-    } editCommands[] = {
-        {nullptr, nullptr, {}, nullptr},
-        {"Cu&t", "ID_EDIT_CUT", QKeySequence(Qt::CTRL | Qt::Key_X), "Cut the selection and put it on the Clipboard"},
-        {"&Copy", "ID_EDIT_COPY", QKeySequence(Qt::CTRL | Qt::Key_C), "Copy the selection and put it on the Clipboard"},
-        {"&Paste", "ID_EDIT_PASTE", QKeySequence(Qt::CTRL | Qt::Key_V), "Insert Clipboard contents"},
-    };
-    for (const auto& entry : editCommands) {
-        if (!entry.text) {
-            edit->addSeparator();
-            continue;
-        }
-        command = addCommand(edit, QString::fromLatin1(entry.text), entry.id, entry.keys);
-        command->setStatusTip(QString::fromLatin1(entry.tip));
-        command->setEnabled(false);
-    }
     edit->addSeparator();
     const struct {
         const char* text;
@@ -190,7 +174,14 @@ void CMainFrame::createMenus()
         QKeySequence keys;
         const char* tip;
         void (CMainFrame::*handler)();
-    } deleteCommands[] = {
+    } editCommands[] = {
+        {"Cu&t", "ID_EDIT_CUT", QKeySequence(Qt::CTRL | Qt::Key_X),
+         "Take the current logo or text block off the stage and put it on the Clipboard", &CMainFrame::OnEditCut},
+        {"&Copy", "ID_EDIT_COPY", QKeySequence(Qt::CTRL | Qt::Key_C),
+         "Put the current logo or text block on the Clipboard", &CMainFrame::OnEditCopy},
+        {"&Paste", "ID_EDIT_PASTE", QKeySequence(Qt::CTRL | Qt::Key_V),
+         "Add the logos or text blocks on the Clipboard to the stage", &CMainFrame::OnEditPaste},
+        {nullptr, nullptr, {}, nullptr, nullptr},
         // A stray press of the key is taken back by Undo.
         {"Delete &Logo", "ID_EDIT_DELETE_LOGO", QKeySequence(Qt::Key_Delete), "Take the current logo off the stage",
          &CMainFrame::OnEditDeleteLogo},
@@ -199,14 +190,19 @@ void CMainFrame::createMenus()
         {"Delete &Background", "ID_EDIT_DELETE_BACKGROUND", {}, "Stop the clip behind the stage and take it away",
          &CMainFrame::OnEditDeleteBackground},
     };
-    for (const auto& entry : deleteCommands) {
+    for (const auto& entry : editCommands) {
+        if (!entry.text) {
+            edit->addSeparator();
+            continue;
+        }
         command = addCommand(edit, QString::fromLatin1(entry.text), entry.id, entry.keys);
         command->setStatusTip(QString::fromLatin1(entry.tip));
         connect(command, &QAction::triggered, this, entry.handler);
     }
     // Each is offered only while there is something for it to take.
-    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::updateDeleteCommands);
-    updateDeleteCommands();
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::updateEditCommands);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateEditCommands);
+    updateEditCommands();
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     command = addCommand(view, QStringLiteral("&Status Bar"), "ID_VIEW_STATUS_BAR");
@@ -350,6 +346,7 @@ void CMainFrame::OnLogoCreate()
     LogoDialog dialog;
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted) {
+        m_subject = Subject::Logo;
         recordEdit(QStringLiteral("New Logo"));
         return;
     }
@@ -368,6 +365,7 @@ void CMainFrame::OnLogoEdit()
     LogoDialog dialog;
     placeBesideStage(dialog);
     dialog.exec();
+    m_subject = Subject::Logo;
     recordEdit(QStringLiteral("Edit Logo"));
 }
 
@@ -380,6 +378,7 @@ void CMainFrame::OnLogoSpin()
     LogoSpinDialog dialog;
     placeBesideStage(dialog);
     dialog.exec();
+    m_subject = Subject::Logo;
     // Reset straightens the logo at once, whatever the dialog ends with:
     // upright is its start pose from now on.
     const auto current = static_cast<std::size_t>(g_currentLogoIndex);
@@ -441,17 +440,119 @@ void CMainFrame::editText(TextBlock& block, const QString& name)
     placeBesideStage(dialog);
     if (dialog.exec() == QDialog::Accepted)
         block.active = 1;
+    m_subject = Subject::Text;
     recordEdit(name);
 }
 
-void CMainFrame::updateDeleteCommands()
+void CMainFrame::updateEditCommands()
 {
+    const bool current = copySubject() != Subject::None;
+    action("ID_EDIT_CUT")->setEnabled(current);
+    action("ID_EDIT_COPY")->setEnabled(current);
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    action("ID_EDIT_PASTE")->setEnabled(clipboard && (clipboard->hasFormat(SceneClipboard::kMimeType) || clipboard->hasText()));
     action("ID_EDIT_DELETE_LOGO")->setEnabled(!g_logoList.empty());
     action("ID_EDIT_DELETE_TEXT")->setEnabled(!g_textList.empty());
     action("ID_EDIT_DELETE_BACKGROUND")->setEnabled(g_backgroundVideo != 0);
 }
 
+CMainFrame::Subject CMainFrame::copySubject() const
+{
+    if (!g_logoList.empty() && !g_textList.empty())
+        return m_subject;
+    if (!g_logoList.empty())
+        return Subject::Logo;
+    return g_textList.empty() ? Subject::None : Subject::Text;
+}
+
+bool CMainFrame::copyCurrent()
+{
+    const Subject subject = copySubject();
+    if (subject == Subject::None)
+        return false;
+    const QString list = subject == Subject::Logo ? QStringLiteral("logos") : QStringLiteral("texts");
+    // The current logo, or the block edit text output edits.
+    const std::size_t index =
+        subject == Subject::Logo
+            ? static_cast<std::size_t>(std::clamp<std::int32_t>(g_currentLogoIndex, 0,
+                                                                static_cast<std::int32_t>(g_logoList.size()) - 1))
+            : 0;
+    const QJsonObject entry = m_document->scene().entry(list, index);
+    if (entry.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setMimeData(SceneClipboard::Data({{list, QJsonArray{entry}}}).release());
+    return true;
+}
+
+void CMainFrame::OnEditCopy()
+{
+    const Subject subject = copySubject();
+    if (copyCurrent())
+        statusBar()->showMessage(subject == Subject::Logo ? QStringLiteral("Copied the current logo")
+                                                          : QStringLiteral("Copied the current text block"));
+}
+
+void CMainFrame::OnEditCut()
+{
+    const Subject subject = copySubject();
+    if (!copyCurrent())
+        return;
+    if (subject == Subject::Logo)
+        deleteLogo(QStringLiteral("Cut"));
+    else
+        deleteText(QStringLiteral("Cut"));
+}
+
+void CMainFrame::OnEditPaste()
+{
+    QJsonObject entries;
+    std::string problem;
+    if (!SceneClipboard::Read(QGuiApplication::clipboard()->mimeData(), entries, problem)) {
+        statusBar()->showMessage(QString::fromStdString(problem));
+        return;
+    }
+    // Relative paths typed by hand are taken from the scene's folder, as
+    // the scene's own are, or the current one without a file.
+    const std::string path = m_document->GetPathName();
+    const std::string base = path.empty() ? QDir::currentPath().toStdString() : AuthoredScene::FolderOf(path);
+    const AuthoredScene before = m_document->scene();
+    AuthoredScene pasted = before;
+    pasted.add(entries, base);
+    StageCamera camera = currentCamera();
+    std::string reason = "there is no OpenGL to show the stage with";
+    bool restaged = false;
+    if (m_view) {
+        m_view->makeCurrent();
+        restaged = m_document->Restage(pasted, true, camera, reason);
+        m_view->doneCurrent();
+    }
+    if (!restaged) {
+        const QString told = QString::fromStdString(SceneClipboard::Renumbered(
+            reason, static_cast<int>(g_logoList.size()), static_cast<int>(g_textList.size())));
+        statusBar()->showMessage(QStringLiteral("Cannot paste: ") + told);
+        return;
+    }
+    applyCamera(camera);
+    const qsizetype logos = entries.value(QStringLiteral("logos")).toArray().size();
+    const qsizetype texts = entries.value(QStringLiteral("texts")).toArray().size();
+    m_subject = logos > 0 ? Subject::Logo : Subject::Text;
+    m_undo.push(new SceneEdit(this, QStringLiteral("Paste"), before, m_document->scene()));
+    updateEditCommands();
+    UpdateTitle();
+    QStringList told;
+    if (logos > 0)
+        told << (logos == 1 ? QStringLiteral("1 logo") : QStringLiteral("%1 logos").arg(logos));
+    if (texts > 0)
+        told << (texts == 1 ? QStringLiteral("1 text block") : QStringLiteral("%1 text blocks").arg(texts));
+    statusBar()->showMessage(QStringLiteral("Pasted ") + told.join(QStringLiteral(" and ")));
+}
+
 void CMainFrame::OnEditDeleteLogo()
+{
+    deleteLogo(QStringLiteral("Delete Logo"));
+}
+
+void CMainFrame::deleteLogo(const QString& name)
 {
     if (g_logoList.empty())
         return;
@@ -466,10 +567,15 @@ void CMainFrame::OnEditDeleteLogo()
                                                 std::max<std::int32_t>(static_cast<std::int32_t>(g_logoList.size()) - 1, 0));
     if (m_view)
         m_view->doneCurrent();
-    recordEdit(QStringLiteral("Delete Logo"), [current](AuthoredScene& scene) { scene.logoRemoved(current); });
+    recordEdit(name, [current](AuthoredScene& scene) { scene.logoRemoved(current); });
 }
 
 void CMainFrame::OnEditDeleteText()
+{
+    deleteText(QStringLiteral("Delete Text"));
+}
+
+void CMainFrame::deleteText(const QString& name)
 {
     if (g_textList.empty())
         return;
@@ -478,7 +584,7 @@ void CMainFrame::OnEditDeleteText()
     g_textList.erase(g_textList.begin());
     if (m_view)
         m_view->doneCurrent();
-    recordEdit(QStringLiteral("Delete Text"), [](AuthoredScene& scene) { scene.textRemoved(0); });
+    recordEdit(name, [](AuthoredScene& scene) { scene.textRemoved(0); });
 }
 
 void CMainFrame::OnEditDeleteBackground()
@@ -607,7 +713,7 @@ void CMainFrame::OnViewRestartPreview()
         return;
     }
     applyCamera(camera);
-    updateDeleteCommands();
+    updateEditCommands();
 }
 
 void CMainFrame::sceneReplaced(const QJsonObject& scene)
@@ -628,7 +734,7 @@ void CMainFrame::recordEdit(const QString& name, const std::function<void(Author
     m_document->scene().follow(currentCamera());
     if (!m_document->scene().sameAs(before))
         m_undo.push(new SceneEdit(this, name, before, m_document->scene()));
-    updateDeleteCommands();
+    updateEditCommands();
     UpdateTitle();
 }
 
@@ -646,7 +752,7 @@ bool CMainFrame::Restage(const AuthoredScene& scene, const QString& doing)
         CurrentServices().messageBox("Cannot " + doing.toStdString() + ": " + reason + ".", kAppTitle);
     else
         applyCamera(camera);
-    updateDeleteCommands();
+    updateEditCommands();
     UpdateTitle();
     return restaged;
 }
@@ -715,7 +821,7 @@ void CMainFrame::OnFileNew()
     applyCamera(StageCamera());
     m_document->OnNewDocument(currentCamera());
     m_undo.clear();
-    updateDeleteCommands();
+    updateEditCommands();
     UpdateTitle();
 }
 
@@ -742,7 +848,7 @@ bool CMainFrame::openDocument(const QString& path)
     }
     applyCamera(camera);
     m_undo.clear();
-    updateDeleteCommands();
+    updateEditCommands();
     m_recentFiles.Add(path);
     m_recentFiles.WriteList();
     updateRecentFiles();

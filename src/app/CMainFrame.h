@@ -54,9 +54,14 @@ public:
     void OnEditDeleteLogo();
     void OnEditDeleteText();
     void OnEditDeleteBackground();
-    // Offers each Delete command only while it has something to take; run
+    // Edit > Cut, Copy and Paste of the current logo or text block, as
+    // scene file entries on the clipboard (see copySubject).
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    // Offers each Edit command only while it has something to take; run
     // after every change to the stage and as the Edit menu opens.
-    void updateDeleteCommands();
+    void updateEditCommands();
     void OnAppExit();
     void OnAppAbout();
     void OnHelpKeys();
@@ -137,6 +142,17 @@ private:
     void placeBesideStage(QDialog& dialog) const;
     // The text dialog on block; OK puts the block on the stage.
     void editText(TextBlock& block, const QString& name);
+    // What Copy and Cut take: the logo or text block the user worked on
+    // last, or the only kind the stage holds.
+    enum class Subject { None, Logo, Text };
+    Subject copySubject() const;
+    // Puts the current logo or text block on the clipboard; false when
+    // there is none.
+    bool copyCurrent();
+    // Takes the current logo, or the text block edit text output edits,
+    // off the stage as a step named name.
+    void deleteLogo(const QString& name);
+    void deleteText(const QString& name);
     // The user changed the stage: the document's scene follows, and the
     // change is a step for Undo, named by name. hint tells the scene
     // which entry the change took away first.
@@ -159,4 +175,6 @@ private:
     std::unique_ptr<WindowStage> m_controlStage;
     std::unique_ptr<ControlServer> m_control;
     QUndoStack m_undo;
+    // The kind of thing the user last worked on, for Copy and Cut.
+    Subject m_subject = Subject::Logo;
 };

@@ -82,6 +82,9 @@ void eachPath(QJsonObject& scene, const std::function<QString(const QString&)>& 
             continue;
         QJsonArray entries = scene.value(list).toArray();
         for (qsizetype i = 0; i < entries.size(); ++i) {
+            // What is not an entry stays, for loading to refuse.
+            if (!entries[i].isObject())
+                continue;
             QJsonObject entry = entries[i].toObject();
             rewrite(entry, kFontFile);
             rewrite(entry, kFile);
@@ -286,6 +289,37 @@ void AuthoredScene::startAnglesCleared(std::size_t index)
     logo.remove(kAngle);
     logos[at] = logo;
     m_scene.insert(kLogos, logos);
+}
+
+QJsonObject AuthoredScene::entry(const QString& list, std::size_t index) const
+{
+    const QJsonArray entries = m_scene.value(list).toArray();
+    const auto at = static_cast<qsizetype>(index);
+    if (at >= entries.size())
+        return {};
+    QJsonObject one{{list, QJsonArray{entries[at]}}};
+    eachPath(one, [&](const QString& path) { return QString::fromStdString(absoluteIn(m_folder, path.toStdString())); });
+    return one.value(list).toArray().first().toObject();
+}
+
+void AuthoredScene::add(const QJsonObject& entries, const std::string& base)
+{
+    QJsonObject added;
+    for (const QString& list : {kLogos, kTexts}) {
+        if (entries.contains(list))
+            added.insert(list, entries.value(list));
+    }
+    eachPath(added, [&](const QString& path) { return pathFor(m_folder, absoluteIn(base, path.toStdString())); });
+    const qsizetype logosBefore = m_scene.value(kLogos).toArray().size();
+    for (const QString& list : {kLogos, kTexts}) {
+        QJsonArray all = m_scene.value(list).toArray();
+        for (const QJsonValue& entry : added.value(list).toArray())
+            all.append(entry);
+        if (!all.isEmpty())
+            m_scene.insert(list, all);
+    }
+    if (!added.value(kLogos).toArray().isEmpty())
+        m_scene.insert(QStringLiteral("currentLogo"), logosBefore);
 }
 
 QJsonObject AuthoredScene::scene(const std::string& folder) const

@@ -38,6 +38,16 @@ public:
     // The logo's start pose is upright again (the spin dialog's reset).
     void startAnglesCleared(std::size_t index);
 
+    // The entry at index of list ("logos" or "texts") as the scene file
+    // gives it, its paths absolute, so it means the same in any scene;
+    // empty when there is none.
+    QJsonObject entry(const QString& list, std::size_t index) const;
+    // Appends the logos and text blocks of entries (scene file entries
+    // under "logos" and "texts") after the scene's own; their relative
+    // paths are taken from base (an absolute folder). The first logo
+    // added becomes the current one.
+    void add(const QJsonObject& entries, const std::string& base);
+
     // The scene with its paths for a file in folder (absolute): as written
     // when folder is the scene's own, otherwise relative to folder when
     // beside or below it and absolute elsewhere; all absolute for an empty

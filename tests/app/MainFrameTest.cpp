@@ -21,12 +21,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -35,6 +37,7 @@
 #include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -123,6 +126,13 @@ protected:
     std::unique_ptr<RecordingServices> m_services;
 };
 
+QJsonObject jsonOf(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 std::vector<std::string> itemsOf(QMenu* menu)
 {
     std::vector<std::string> items;
@@ -148,6 +158,7 @@ TEST_F(MainFrame, OpensUntitledAtTheOriginWithTheStageView)
 
 TEST_F(MainFrame, MenusInOrderWithTheirItems)
 {
+    QGuiApplication::clipboard()->clear();
     std::vector<std::string> titles;
     for (QAction* popup : m_frame->menuBar()->actions())
         titles.push_back(popup->text().toStdString());
@@ -174,6 +185,10 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
                            "ID_BACKGROUND_LOAD_AVI", "ID_APP_ABOUT", "ID_APP_EXIT", "ID_VIEW_RESET_CAMERA",
                            "ID_HELP_KEYS"})
         EXPECT_TRUE(m_frame->action(id)->isEnabled()) << id;
+    // Paste is offered as soon as the clipboard has something.
+    QGuiApplication::clipboard()->setText(QStringLiteral("words"));
+    EXPECT_TRUE(m_frame->action("ID_EDIT_PASTE")->isEnabled());
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(MainFrame, EmptySceneCommandsAnswerThroughMenusAndKeys)
@@ -230,7 +245,7 @@ TEST_F(MainFrame, DeleteTakesTheCurrentLogoATextBlockAndTheBackground)
 {
     stage::ResetScene();
     const auto offered = [&](const char* id) {
-        m_frame->updateDeleteCommands();
+        m_frame->updateEditCommands();
         return m_frame->action(id)->isEnabled();
     };
     EXPECT_FALSE(offered("ID_EDIT_DELETE_LOGO"));
@@ -671,6 +686,202 @@ TEST_F(MainFrame, DeleteKeyTakesTheCurrentLogoAndUndoBringsItBack)
     stage::ResetScene();
 }
 
+// Copy puts the current logo on the clipboard as scene JSON; Paste adds
+// its twin, which becomes current, while the logo already there goes on
+// turning; Undo takes the twin back.
+TEST_F(MainFrame, CopyAndPasteALogoAddsItsTwinAndUndoTakesItBack)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("twin.json"));
+    const char* const logo = R"({"text": "Twin", "face": "DejaVu Sans Bold", "fillColour": [0.2, 0.4, 0.6, 1],
+                                 "outlineColour": [1, 0, 0, 0.5], "spinSpeed": [0, 2, 0], "angle": [0, 30, 0]})";
+    std::ofstream(path.toStdString()) << R"({"logos": [)" << logo << "]}";
+    m_services->fileAnswers.push_back(path.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    const Logo* first = g_logoList[0].get();
+
+    trigger("ID_EDIT_COPY");
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Copied the current logo");
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_TRUE(copied->hasFormat(QStringLiteral("application/x-velmora-scene")));
+    const QJsonObject entry = QJsonDocument::fromJson(logo).object();
+    const QJsonObject onClipboard{{QStringLiteral("logos"), QJsonArray{entry}}};
+    EXPECT_EQ(QJsonDocument::fromJson(copied->data(QStringLiteral("application/x-velmora-scene"))).object(), onClipboard);
+    EXPECT_EQ(QJsonDocument::fromJson(copied->text().toUtf8()).object(), onClipboard) << "the same as plain text";
+    ASSERT_TRUE(m_frame->action("ID_EDIT_PASTE")->isEnabled());
+
+    trigger("ID_EDIT_PASTE");
+    ASSERT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_logoList[0].get(), first) << "the logo there goes on as it was";
+    EXPECT_EQ(g_currentLogoIndex, 1) << "the pasted logo is current";
+    const Logo& twin = *g_logoList[1];
+    EXPECT_EQ(twin.text, first->text);
+    EXPECT_EQ(twin.fullFontPath(), first->fullFontPath());
+    EXPECT_EQ(twin.fillColour.blue, first->fillColour.blue);
+    EXPECT_EQ(twin.outlineColour.alpha, first->outlineColour.alpha);
+    EXPECT_EQ(twin.spinSpeedY, 2);
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Pasted 1 logo");
+    EXPECT_EQ(m_frame->action("ID_EDIT_UNDO")->text().toStdString(), "&Undo Paste");
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "twin.json* - velmora");
+    // The twin is written as the scene gave the logo: its face by name,
+    // its start angle.
+    trigger("ID_FILE_SAVE");
+    EXPECT_EQ(jsonOf(path), QJsonDocument::fromJson(QByteArray("{\"logos\": [") + logo + ", " + logo +
+                                                    "], \"currentLogo\": 1}")
+                                .object());
+
+    trigger("ID_EDIT_UNDO");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0].get(), first);
+    EXPECT_EQ(g_currentLogoIndex, 0);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "twin.json* - velmora") << "the paste was saved";
+    trigger("ID_EDIT_REDO");
+    EXPECT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "twin.json - velmora");
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// A text block copied from a scene in one folder pastes into a scene in
+// another with its file still found: the clipboard names it in full.
+TEST_F(MainFrame, TextBlockPastesIntoASceneInAnotherFolder)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir from;
+    QTemporaryDir to;
+    std::ofstream(from.filePath(QStringLiteral("credits.txt")).toStdString()) << "First\nSecond\nThird\n";
+    const QString source = from.filePath(QStringLiteral("a.json"));
+    std::ofstream(source.toStdString()) << R"({"texts": [{"file": "credits.txt", "printMethod": "single"}]})";
+    const QString target = to.filePath(QStringLiteral("b.json"));
+    std::ofstream(target.toStdString()) << R"({"logos": [{"text": "B"}]})";
+
+    m_services->fileAnswers.push_back(source.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_textList.size(), 1u);
+    ASSERT_TRUE(m_frame->action("ID_EDIT_COPY")->isEnabled()) << "the only text block is current";
+    trigger("ID_EDIT_COPY");
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Copied the current text block");
+
+    m_services->fileAnswers.push_back(target.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(m_frame->windowTitle().toStdString(), "b.json - velmora");
+    trigger("ID_EDIT_PASTE");
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(m_frame->messagePane()->text().toStdString(), "Pasted 1 text block");
+    trigger("ID_FILE_SAVE");
+    const QJsonObject saved = jsonOf(target);
+    EXPECT_EQ(saved.value(QStringLiteral("texts")).toArray().at(0).toObject().value(QStringLiteral("file")).toString(),
+              QFileInfo(from.filePath(QStringLiteral("credits.txt"))).absoluteFilePath());
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
+// Paste of anything but logos and text blocks changes nothing and says
+// why in one status-bar line.
+TEST_F(MainFrame, PasteOfSomethingElseChangesNothingAndSaysSo)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.json"));
+    std::ofstream(path.toStdString()) << R"({"logos": [{"text": "Kept"}]})";
+    m_services->fileAnswers.push_back(path.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    const Logo* kept = g_logoList[0].get();
+    const char* const nothing = "Nothing to paste: the clipboard holds no Velmora logo or text block";
+    const struct {
+        const char* clipboard;
+        const char* says;
+    } cases[] = {
+        {"Some words from elsewhere", nothing},
+        {"[1, 2, 3]", nothing},
+        {R"({"logos": []})", nothing},
+        {R"({"logos": [{"text": "A"}], "camera": {"zoom": 5}})",
+         "Cannot paste: camera: only logos and text blocks are pasted"},
+        {R"({"texts": {"file": "a.txt"}})", "Cannot paste: texts: expected an array"},
+        {R"({"texts": [{"file": "a.txt"}, 7]})", "Cannot paste: texts[1]: expected an object"},
+        {R"({"logos": [{"text": "A", "scale": 99}]})", "Cannot paste: logos[0].scale: out of range (0 to 5)"},
+        {R"({"logos": [{"text": "A"}, {"face": "No Such Face At All"}]})",
+         "Cannot paste: logos[1].face: no installed font face is called \"No Such Face At All\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        ASSERT_TRUE(m_frame->action("ID_EDIT_PASTE")->isEnabled()) << "offered: the clipboard holds text";
+        QTest::keyClick(m_frame, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(m_frame->messagePane()->text().toStdString(), c.says);
+        ASSERT_EQ(g_logoList.size(), 1u);
+        EXPECT_EQ(g_logoList[0].get(), kept);
+        EXPECT_TRUE(g_textList.empty());
+        EXPECT_FALSE(m_frame->action("ID_EDIT_UNDO")->isEnabled());
+        EXPECT_EQ(m_frame->windowTitle().toStdString(), "kept.json - velmora");
+    }
+    EXPECT_TRUE(m_services->messages.empty());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(m_frame->action("ID_EDIT_PASTE")->isEnabled()) << "nothing on the clipboard";
+    stage::ResetScene();
+}
+
+// Copy and Cut take the logo or the text block worked on last (a scene
+// just opened starts with its logo); Cut is one step, which Undo takes
+// back whole.
+TEST_F(MainFrame, CutTakesWhatWasWorkedOnLastAndUndoBringsItBack)
+{
+    stage::ResetScene();
+    trigger("ID_FILE_NEW");
+    EXPECT_FALSE(m_frame->action("ID_EDIT_COPY")->isEnabled());
+    EXPECT_FALSE(m_frame->action("ID_EDIT_CUT")->isEnabled());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("both.json"));
+    const char* const scene = R"({"logos": [{"text": "One"}, {"text": "Two"}], "currentLogo": 1,
+                                  "texts": [{"lines": ["Hello"]}, {"lines": ["World"]}]})";
+    std::ofstream(path.toStdString()) << scene;
+    m_services->fileAnswers.push_back(path.toStdString());
+    trigger("ID_FILE_OPEN");
+    ASSERT_EQ(g_logoList.size(), 2u);
+    ASSERT_EQ(g_textList.size(), 2u);
+    const auto clipboard = [] { return QJsonDocument::fromJson(QGuiApplication::clipboard()->text().toUtf8()).object(); };
+
+    QTest::keyClick(m_frame, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), QJsonDocument::fromJson(R"({"logos": [{"text": "Two"}]})").object()) << "the current logo";
+
+    withDialog([&] { trigger("ID_TEXT_EDIT"); }, cancel);
+    QTest::keyClick(m_frame, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), QJsonDocument::fromJson(R"({"texts": [{"lines": ["Hello"]}]})").object())
+        << "the text block edit text output edits";
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"World"});
+    EXPECT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(m_frame->action("ID_EDIT_UNDO")->text().toStdString(), "&Undo Cut");
+
+    trigger("ID_EDIT_UNDO");
+    ASSERT_EQ(g_textList.size(), 2u);
+    EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"Hello"});
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "both.json - velmora");
+
+    withDialog([&] { trigger("ID_LOGO_EDIT"); }, cancel);
+    trigger("ID_EDIT_CUT");
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, "One");
+    EXPECT_EQ(clipboard(), QJsonDocument::fromJson(R"({"logos": [{"text": "Two"}]})").object());
+    trigger("ID_EDIT_UNDO");
+    ASSERT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_logoList[1]->text, "Two");
+    EXPECT_EQ(g_currentLogoIndex, 1);
+    trigger("ID_FILE_SAVE");
+    EXPECT_EQ(jsonOf(path), QJsonDocument::fromJson(scene).object());
+    EXPECT_TRUE(m_services->messages.empty());
+    stage::ResetScene();
+}
+
 // A scene as people write one: a face by its name, a logo turning from
 // its start angle, files beside the scene, a centred line that changes
 // every few frames, a clip behind.
@@ -688,13 +899,6 @@ QString writeAuthoredScene(const QTemporaryDir& dir)
     const QString path = dir.filePath(QStringLiteral("title.json"));
     std::ofstream(path.toStdString()) << kAuthoredScene;
     return path;
-}
-
-QJsonObject jsonIn(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 // Left alone, the scene plays (the logo turns, the lines change, the clip
@@ -724,7 +928,7 @@ TEST_F(MainFrame, AnUntouchedSceneStaysCleanAndSavesAsOpened)
 
     trigger("ID_FILE_SAVE");
     EXPECT_TRUE(m_services->messages.empty());
-    EXPECT_EQ(jsonIn(path), QJsonDocument::fromJson(kAuthoredScene).object());
+    EXPECT_EQ(jsonOf(path), QJsonDocument::fromJson(kAuthoredScene).object());
     stage::ResetScene();
 }
 

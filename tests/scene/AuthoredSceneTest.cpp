@@ -199,6 +199,37 @@ TEST_F(Authored, PathsFollowTheFolderTheSceneIsWrittenTo)
     EXPECT_EQ(paths(m_scene.scene(m_folder + "/fonts")), std::pair(QStringLiteral("mono.ttf"), absoluteFile));
 }
 
+// An entry taken for the clipboard names its files in full; entries
+// added name theirs as the scene names its own (relative below its
+// folder), relative ones taken from the folder given, and the first logo
+// added becomes current.
+TEST_F(Authored, EntriesTakenOutAndAddedKeepTheirFiles)
+{
+    open(kScene);
+    const QJsonObject font = m_scene.entry(QStringLiteral("logos"), 1);
+    EXPECT_EQ(font.value(QStringLiteral("fontFile")).toString(), QString::fromStdString(m_folder + "/fonts/mono.ttf"));
+    EXPECT_EQ(font.value(QStringLiteral("scale")).toDouble(), 0.5);
+    EXPECT_EQ(m_scene.entry(QStringLiteral("texts"), 0).value(QStringLiteral("file")).toString(),
+              QString::fromStdString(m_folder + "/credits.txt"));
+    EXPECT_TRUE(m_scene.entry(QStringLiteral("logos"), 2).isEmpty());
+
+    QTemporaryDir elsewhere;
+    const std::string other = QDir(elsewhere.path()).canonicalPath().toStdString();
+    m_scene.add(parse(R"({"logos": [{"text": "Added", "fontFile": ")" + m_folder + R"(/fonts/mono.ttf"}],
+                          "texts": [{"file": "notes.txt"}, {"lines": ["Inline"]}]})"),
+                other);
+    const QJsonObject scene = m_scene.scene(m_folder);
+    const QJsonArray logos = scene.value(QStringLiteral("logos")).toArray();
+    ASSERT_EQ(logos.size(), 3);
+    EXPECT_EQ(logos[2], parse(R"({"text": "Added", "fontFile": "fonts/mono.ttf"})"));
+    EXPECT_EQ(scene.value(QStringLiteral("currentLogo")).toInt(), 2);
+    const QJsonArray texts = scene.value(QStringLiteral("texts")).toArray();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0], parse(m_text).value(QStringLiteral("texts")).toArray()[0]) << "the scene's own stay";
+    EXPECT_EQ(texts[2].toObject().value(QStringLiteral("file")).toString(), QString::fromStdString(other + "/notes.txt"));
+    EXPECT_EQ(texts[3], parse(R"({"lines": ["Inline"]})"));
+}
+
 // A new stage's scene is the stage as it stands.
 TEST_F(Authored, TheStageAsItStandsForANewScene)
 {
