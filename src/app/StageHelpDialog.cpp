@@ -17,6 +17,12 @@ const Rows kKeys = {
     {"S", "spin control: the current logo's spin speeds and pivot"},
     {"E", "editLogo: the current logo's text, face, colours, size and outline"},
     {"Home", "Reset Camera: back to the starting view, with no pan, zoom or rotation"},
+    {"Del", "Delete Logo: takes the current logo off the stage"},
+    {"Ctrl+Z", "Undo: takes back the last change to the scene"},
+    {"Ctrl+Shift+Z", "Redo: makes the change undone last again"},
+    {"Ctrl+X", "Cut: the current logo or text block onto the clipboard and off the stage"},
+    {"Ctrl+C", "Copy: the current logo or text block onto the clipboard, as scene JSON"},
+    {"Ctrl+V", "Paste: adds the logos or text blocks on the clipboard to the stage"},
     {"Ctrl+N, Ctrl+O, Ctrl+S", "New, Open..., Save"},
 };
 
@@ -64,5 +70,5 @@ StageHelpDialog::StageHelpDialog(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
     setLayout(layout);
-    resize(640, 420);
+    resize(640, 600);
 }

@@ -1038,10 +1038,17 @@ TEST_F(MainFrame, HelpShowsTheKeysAndTheMouseDrags)
                    help.accept();
                });
     EXPECT_EQ(title, "Keys and Mouse");
-    ASSERT_GE(keys.size(), 3u);
-    EXPECT_EQ(keys[0], "S: spin control: the current logo's spin speeds and pivot");
-    EXPECT_EQ(keys[1], "E: editLogo: the current logo's text, face, colours, size and outline");
-    EXPECT_EQ(keys[2], "Home: Reset Camera: back to the starting view, with no pan, zoom or rotation");
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "S: spin control: the current logo's spin speeds and pivot",
+                        "E: editLogo: the current logo's text, face, colours, size and outline",
+                        "Home: Reset Camera: back to the starting view, with no pan, zoom or rotation",
+                        "Del: Delete Logo: takes the current logo off the stage",
+                        "Ctrl+Z: Undo: takes back the last change to the scene",
+                        "Ctrl+Shift+Z: Redo: makes the change undone last again",
+                        "Ctrl+X: Cut: the current logo or text block onto the clipboard and off the stage",
+                        "Ctrl+C: Copy: the current logo or text block onto the clipboard, as scene JSON",
+                        "Ctrl+V: Paste: adds the logos or text blocks on the clipboard to the stage",
+                        "Ctrl+N, Ctrl+O, Ctrl+S: New, Open..., Save"}));
     EXPECT_EQ(drags, (std::vector<std::string>{
                          "left button: rotates: up and down about the x axis, left and right about the y axis, "
                          "half a degree a pixel",
