@@ -14,6 +14,10 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,32 @@ QJsonValue startAngle(const QJsonObject& scene, std::size_t index)
 {
     return scene.value(QStringLiteral("logos")).toArray().at(static_cast<qsizetype>(index)).toObject().value(
         QStringLiteral("angle"));
+}
+
+// Puts each of the old stage's entries that matches one of the new
+// stage's in its place, by what they are rather than where they stand,
+// so a logo that moved up or down the list goes on turning. An entry in
+// the same place is matched first. True when any was kept.
+template <typename Entry>
+bool keepMatching(std::vector<std::unique_ptr<Entry>>& old, std::vector<std::unique_ptr<Entry>>& now,
+                  const std::function<bool(std::size_t, std::size_t)>& same)
+{
+    bool kept = false;
+    for (std::size_t to = 0; to < now.size(); ++to) {
+        const auto free = [&](std::size_t from) { return old[from] != nullptr && same(from, to); };
+        std::optional<std::size_t> match;
+        if (to < old.size() && free(to))
+            match = to;
+        for (std::size_t from = 0; !match && from < old.size(); ++from) {
+            if (free(from))
+                match = from;
+        }
+        if (!match)
+            continue;
+        now[to] = std::move(old[*match]);
+        kept = true;
+    }
+    return kept;
 }
 
 }
@@ -103,21 +133,18 @@ bool CVelmoraDoc::Restage(const AuthoredScene& scene, bool keepUnchanged, StageC
         const QJsonObject wanted = scene.scene({});
         const QJsonArray oldLogos = was.value(QStringLiteral("logos")).toArray();
         const QJsonArray newLogos = now.value(QStringLiteral("logos")).toArray();
-        for (std::size_t i = 0; i < std::min(old.logos.size(), g_logoList.size()); ++i) {
-            const auto at = static_cast<qsizetype>(i);
-            if (oldLogos.at(at) == newLogos.at(at) && startAngle(authored, i) == startAngle(wanted, i))
-                g_logoList[i] = std::move(old.logos[i]);
-        }
+        keepMatching(old.logos, g_logoList, [&](std::size_t from, std::size_t to) {
+            return oldLogos.at(static_cast<qsizetype>(from)) == newLogos.at(static_cast<qsizetype>(to))
+                && startAngle(authored, from) == startAngle(wanted, to);
+        });
         const QJsonArray oldTexts = was.value(QStringLiteral("texts")).toArray();
         const QJsonArray newTexts = now.value(QStringLiteral("texts")).toArray();
-        for (std::size_t i = 0; i < std::min(old.texts.size(), g_textList.size()); ++i) {
-            const auto at = static_cast<qsizetype>(i);
-            if (oldTexts.at(at) == newTexts.at(at)) {
-                g_textList[i] = std::move(old.texts[i]);
-                if (i == 0)
-                    g_sentenceTicks = old.sentenceTicks;
-            }
-        }
+        // Each block counts its lines by the stage's clock, which goes on
+        // for the blocks kept.
+        if (keepMatching(old.texts, g_textList, [&](std::size_t from, std::size_t to) {
+                return oldTexts.at(static_cast<qsizetype>(from)) == newTexts.at(static_cast<qsizetype>(to));
+            }))
+            g_sentenceTicks = old.sentenceTicks;
         if (keepBackground)
             g_backgroundVideo = old.background;
     }

@@ -672,9 +672,13 @@ TEST_F(MainFrame, DeleteKeyTakesTheCurrentLogoAndUndoBringsItBack)
     ASSERT_EQ(g_logoList.size(), 1u);
     EXPECT_EQ(g_logoList[0]->text, "Two");
     EXPECT_EQ(m_frame->action("ID_EDIT_UNDO")->text().toStdString(), "&Undo Delete Logo");
+    const Logo* two = g_logoList[0].get();
+    g_logoList[0]->angleY = 50;
 
     trigger("ID_EDIT_UNDO");
     ASSERT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_logoList[1].get(), two) << "the logo left alone goes on turning where it was";
+    EXPECT_EQ(g_logoList[1]->angleY, 50);
     EXPECT_EQ(g_logoList[0]->text, "One");
     EXPECT_EQ(g_logoList[0]->angleY, 30);
     EXPECT_EQ(g_currentLogoIndex, 0);
@@ -861,10 +865,12 @@ TEST_F(MainFrame, CutTakesWhatWasWorkedOnLastAndUndoBringsItBack)
     EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"World"});
     EXPECT_EQ(g_logoList.size(), 2u);
     EXPECT_EQ(m_frame->action("ID_EDIT_UNDO")->text().toStdString(), "&Undo Cut");
+    const TextBlock* world = g_textList[0].get();
 
     trigger("ID_EDIT_UNDO");
     ASSERT_EQ(g_textList.size(), 2u);
     EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"Hello"});
+    EXPECT_EQ(g_textList[1].get(), world) << "the block left alone goes on";
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "both.json - velmora");
 
     withDialog([&] { trigger("ID_LOGO_EDIT"); }, cancel);
