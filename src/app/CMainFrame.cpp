@@ -201,8 +201,12 @@ void CMainFrame::createMenus()
     }
     // Each is offered only while there is something for it to take.
     connect(edit, &QMenu::aboutToShow, this, &CMainFrame::updateEditCommands);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updateEditCommands);
+    // Asking the clipboard may wait on the program that owns it, so it is
+    // asked only when its contents change and as the menu opens.
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::updatePasteCommand);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::updatePasteCommand);
     updateEditCommands();
+    updatePasteCommand();
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     command = addCommand(view, QStringLiteral("&Status Bar"), "ID_VIEW_STATUS_BAR");
@@ -449,11 +453,15 @@ void CMainFrame::updateEditCommands()
     const bool current = copySubject() != Subject::None;
     action("ID_EDIT_CUT")->setEnabled(current);
     action("ID_EDIT_COPY")->setEnabled(current);
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    action("ID_EDIT_PASTE")->setEnabled(clipboard && (clipboard->hasFormat(SceneClipboard::kMimeType) || clipboard->hasText()));
     action("ID_EDIT_DELETE_LOGO")->setEnabled(!g_logoList.empty());
     action("ID_EDIT_DELETE_TEXT")->setEnabled(!g_textList.empty());
     action("ID_EDIT_DELETE_BACKGROUND")->setEnabled(g_backgroundVideo != 0);
+}
+
+void CMainFrame::updatePasteCommand()
+{
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    action("ID_EDIT_PASTE")->setEnabled(clipboard && (clipboard->hasFormat(SceneClipboard::kMimeType) || clipboard->hasText()));
 }
 
 CMainFrame::Subject CMainFrame::copySubject() const

@@ -59,7 +59,7 @@ public:
     void OnEditCut();
     void OnEditCopy();
     void OnEditPaste();
-    // Offers each Edit command only while it has something to take; run
+    // Offers Cut, Copy and each Delete only while it has something to take; run
     // after every change to the stage and as the Edit menu opens.
     void updateEditCommands();
     void OnAppExit();
@@ -145,6 +145,8 @@ private:
     // What Copy and Cut take: the logo or text block the user worked on
     // last, or the only kind the stage holds.
     enum class Subject { None, Logo, Text };
+    // Offers Paste while the clipboard holds anything to try.
+    void updatePasteCommand();
     Subject copySubject() const;
     // Puts the current logo or text block on the clipboard; false when
     // there is none.
