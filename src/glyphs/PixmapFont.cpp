@@ -31,6 +31,8 @@ struct OrphanTextures {
     std::uint64_t context = 0;
 };
 
+PixelCanvas* g_canvas = nullptr;
+
 OrphanTextures& orphanTextures()
 {
     static OrphanTextures orphans;
@@ -281,6 +283,26 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
         placed.y -= y0;
     }
 
+    if (g_canvas) {
+        StringImage& image = m_strings[std::string(text)];
+        image.lastUse = ++m_stringUses;
+        if (image.pixels.empty() || image.colour != colour || image.width != width || image.height != height
+            || image.placed != m_placed) {
+            compose(colour, width, height);
+            m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+            m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+            image.colour = colour;
+            image.width = width;
+            image.height = height;
+            image.placed = m_placed;
+            image.runs = findRuns(width, height);
+            image.pixels = m_image;
+        }
+        blendRuns(image, x0, y0, *g_canvas);
+        evictStrings();
+        return;
+    }
+
     // Names from another context are not ours to delete here; they are dropped.
     OrphanTextures& orphans = orphanTextures();
     if (!orphans.names.empty()) {
@@ -310,6 +332,8 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
         image.height = height;
         image.placed = m_placed;
         image.runs = findRuns(width, height);
+        // Drawn from the texture from now on.
+        image.pixels.clear();
     }
 
     // The image's runs as square-on quads over exactly their pixels, its texels
@@ -360,6 +384,30 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     glPopAttrib();
 
     evictStrings();
+}
+
+void PixmapFont::SetCanvas(PixelCanvas* canvas)
+{
+    g_canvas = canvas;
+}
+
+// The pixels the quads of drawPlaced cover, texel for pixel, cut to the
+// canvas; the image's rows, like the window's, count from the bottom.
+void PixmapFont::blendRuns(const StringImage& image, int x0, int y0, PixelCanvas& canvas)
+{
+    for (const Box& box : image.runs) {
+        const int left = std::max(box.left, -x0);
+        const int right = std::min(box.right, canvas.width - x0);
+        const int bottom = std::max(box.bottom, -y0);
+        const int top = std::min(box.top, canvas.height - y0);
+        for (int row = bottom; row < top; ++row) {
+            const std::uint8_t* from = image.pixels.data() + (static_cast<std::size_t>(row) * image.width + left) * 4;
+            std::uint8_t* to = canvas.pixels
+                + (static_cast<std::size_t>(canvas.height - 1 - (y0 + row)) * canvas.width + (x0 + left)) * 4;
+            for (int column = left; column < right; ++column, from += 4, to += 4)
+                BlendOver(to, from, canvas.alpha);
+        }
+    }
 }
 
 // The image is drawn as the boxes of its runs of glyphs: stretches of
@@ -442,7 +490,8 @@ void PixmapFont::evictStrings()
             if (it->second.lastUse < oldest->second.lastUse)
                 oldest = it;
         }
-        glDeleteTextures(1, &oldest->second.texture);
+        if (oldest->second.texture != 0)
+            glDeleteTextures(1, &oldest->second.texture);
         m_stringPixels -= static_cast<std::size_t>(oldest->second.width) * static_cast<std::size_t>(oldest->second.height);
         m_strings.erase(oldest);
     }

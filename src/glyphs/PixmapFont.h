@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PixelCanvas.h"
 #include "ShapingFaces.h"
 
 #include <array>
@@ -65,6 +66,12 @@ public:
     // 0 when not created.
     long lineHeight() const;
 
+    // While a canvas is set (borrowed), every font blends what output
+    // draws into it on the processor, the same pixels OpenGL would draw,
+    // instead of drawing with OpenGL; null draws with OpenGL again. The
+    // positions still come from the current OpenGL state.
+    static void SetCanvas(PixelCanvas* canvas);
+
     // Null when not created.
     FTPixmapGlyphTable* glyphTable() const { return m_glyphs.get(); }
     // The glyphs of face n of shaped lines (0 the font's own); null when
@@ -86,9 +93,10 @@ private:
         int right;
         int top;
     };
-    // A string drawn before, as a texture of the context that drew it:
-    // the colour and the glyphs' places in it that made the image, and the
-    // boxes of its runs of glyphs, which are what is drawn of it.
+    // A string drawn before, as a texture of the context that drew it or
+    // as pixels for a canvas: the colour and the glyphs' places in it that
+    // made the image, and the boxes of its runs of glyphs, which are what
+    // is drawn of it.
     struct StringImage {
         std::array<std::uint8_t, 4> colour{};
         std::vector<PlacedGlyph> placed;
@@ -96,6 +104,7 @@ private:
         int width = 0;
         int height = 0;
         unsigned texture = 0;
+        std::vector<std::uint8_t> pixels;
         std::uint64_t lastUse = 0;
     };
     // Places and draws the glyphs from window position (x, y); returns
@@ -104,6 +113,9 @@ private:
                                bool draw);
     void drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
                     const std::array<int, 4>& viewport);
+    // Blends the image's runs into the canvas with its corner at window
+    // pixel (x0, y0).
+    static void blendRuns(const StringImage& image, int x0, int y0, PixelCanvas& canvas);
     // The image of the glyphs in m_placed, placed relative to its corner
     // and cut to width by height.
     void compose(const std::array<std::uint8_t, 4>& colour, int width, int height);

@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 
@@ -38,6 +39,10 @@ HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, 
     , m_ticksPerFrame(25.0 * rate.den / rate.num)
     , m_clock(&m_time)
 {
+    // VELMORA_COMPOSITE=0 draws every frame with OpenGL, as a moved
+    // camera or the wide framing do anyway.
+    const char* composite = std::getenv("VELMORA_COMPOSITE");
+    m_compose = !composite || std::string(composite) != "0";
     m_surface->makeCurrent();
     stage::SetupGLState();
     m_view.width = m_surface->width();
@@ -71,12 +76,15 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
                                  std::vector<std::uint8_t>& pixels)
 {
     m_surface->makeCurrent();
+    bool composed = false;
     {
         StageTime time(m_stats, RenderStats::Draw);
         stage::SetupProjection(m_view);
-        stage::Draw(camera, timed(options));
+        composed = m_compose && stage::Compose(camera, timed(options), pixels);
+        if (!composed)
+            stage::Draw(camera, timed(options));
     }
-    {
+    if (!composed) {
         StageTime time(m_stats, RenderStats::ReadBack);
         m_surface->readPixels(pixels);
     }
@@ -112,9 +120,11 @@ void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameO
     {
         StageTime time(m_stats, RenderStats::Draw);
         stage::SetupProjection(m_view);
-        stage::Draw(camera, timed(options));
-        // The renderer's threads work on this frame while the next is set up.
-        glFlush();
+        if (!m_compose || !stage::Compose(camera, timed(options), m_pixels)) {
+            stage::Draw(camera, timed(options));
+            // The renderer's threads work on this frame while the next is set up.
+            glFlush();
+        }
     }
     stage::PostMessages();
 }
@@ -133,5 +143,6 @@ stage::FrameOptions HeadlessRenderer::timed(const stage::FrameOptions& options)
     stage::FrameOptions frame = options;
     frame.ticks = m_ticksPerFrame;
     frame.logoLayer = &m_logoLayer;
+    frame.scaleClip = true;
     return frame;
 }

@@ -16,7 +16,9 @@
 // stage at k / F seconds. At 25 frames a second that is frame for frame
 // what the window's timer draws; at any other rate motion counted in the
 // stage's 40 ms ticks moves on 25 / F ticks a frame, so it is at the same
-// place at the same moment.
+// place at the same moment. Where the stage fills the frame at rest, the
+// frame is composed on the processor and only the logo is drawn with
+// OpenGL (stage::Compose).
 class HeadlessRenderer {
 public:
     // Leaves the new context current, ready for a scene to load into it.
@@ -66,6 +68,9 @@ private:
     FrameClock m_clock;
     std::vector<std::uint8_t> m_pixels;
     RenderStats* m_stats = nullptr;
+    // Whether frames are composed on the processor where they can be
+    // (stage::Compose), rather than all drawn with OpenGL.
+    bool m_compose = true;
     // After the surface, so that it goes while the surface's context is
     // still there.
     LogoLayer m_logoLayer;

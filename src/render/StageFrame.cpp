@@ -5,6 +5,8 @@
 #include "FrameClock.h"
 #include "LogoLayer.h"
 #include "Logo.h"
+#include "PixelCanvas.h"
+#include "PixmapFont.h"
 #include "SceneRegistry.h"
 #include "TextBlock.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace stage {
@@ -187,7 +190,7 @@ bool atRest(const StageCamera& camera)
         && camera.m_rotX == rest.m_rotX && camera.m_rotY == rest.m_rotY;
 }
 
-void drawBackground(const StageCamera& camera)
+void drawBackground(const StageCamera& camera, const FrameOptions& options)
 {
     const float w = static_cast<float>(stageWidth());
     const float h = static_cast<float>(stageHeight());
@@ -197,7 +200,13 @@ void drawBackground(const StageCamera& camera)
         // box's when the sizes match.
         if (g_view.framing == Framing::Stage && atRest(camera)) {
             const StageBox box = FindStageBox(g_view);
-            CAvi::Bind(g_backgroundVideo, static_cast<int>(box.width), static_cast<int>(box.height));
+            const int width = static_cast<int>(box.width);
+            const int height = static_cast<int>(box.height);
+            if (options.scaleClip) {
+                if (CAvi* player = CAvi::Find(g_backgroundVideo))
+                    player->ShowAt(width, height);
+            }
+            CAvi::Bind(g_backgroundVideo, width, height);
         } else {
             CAvi::Bind(g_backgroundVideo);
         }
@@ -284,7 +293,11 @@ PixelBox logoPixels(const PlacedBox& placed, float outlineWidth)
 // The logo is laid out round the centre of a 720 by 576 stage and in
 // units that are square where the picture is shown. On that stage with
 // square pixels it is drawn as it is, to the bit.
-void drawLogo(Logo& logo, const FrameOptions& options)
+// With into, the logo is drawn into the box round it cleared to
+// transparent, and that box is read back into it (rows from the bottom,
+// colours multiplied by coverage); box says where it is.
+void drawLogo(Logo& logo, const FrameOptions& options, std::vector<std::uint8_t>* into = nullptr,
+              PixelBox* box = nullptr)
 {
     const double dx = stageWidth() / 2 - kDefaultStageWidth / 2.0;
     const double dy = stageHeight() / 2 - kDefaultStageHeight / 2.0;
@@ -296,14 +309,44 @@ void drawLogo(Logo& logo, const FrameOptions& options)
         glTranslated(-kDefaultStageWidth / 2.0, -kDefaultStageHeight / 2.0, 0);
     }
     logo.place();
+    const PixelBox pixels = logoPixels(logo.placedBox(), logo.outlineWidth);
+    if (into && !pixels.empty()) {
+        glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(pixels.x, pixels.y, pixels.width, pixels.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPopAttrib();
+        // Coverage summed in alpha, so that the box lays "over" the frame
+        // as drawing straight into it would.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     LogoLayer* layer = options.logoLayer;
-    const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1),
-                                               logoPixels(logo.placedBox(), logo.outlineWidth));
+    const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1), pixels);
     logo.drawPlaced(options.ticks);
     if (layered)
         layer->end();
+    if (into && !pixels.empty()) {
+        into->resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(pixels.x, pixels.y, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE, into->data());
+    }
+    if (box)
+        *box = into ? pixels : PixelBox();
     if (moved)
         glPopMatrix();
+}
+
+// Sets the model-view for the camera: its fixed offsets are on the
+// projection, so identity is the camera at rest. The rotations turn the
+// scene about the stage corner at the origin.
+void applyCamera(const StageCamera& camera)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(camera.m_panX, camera.m_panY, camera.m_zoom);
+    glRotatef(camera.m_rotX, 1, 0, 0);
+    glRotatef(camera.m_rotY, 0, 1, 0);
 }
 
 }
@@ -323,18 +366,11 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    // The camera's fixed offsets are on the projection: identity is the
-    // camera at rest. The rotations turn the scene about the stage corner
-    // at the origin.
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(camera.m_panX, camera.m_panY, camera.m_zoom);
-    glRotatef(camera.m_rotX, 1, 0, 0);
-    glRotatef(camera.m_rotY, 0, 1, 0);
+    applyCamera(camera);
 
     if (options.guides)
         drawGuides();
-    drawBackground(camera);
+    drawBackground(camera, options);
     // Every active block, in list order: a later block is drawn over an
     // earlier one.
     for (const auto& block : g_textList) {
@@ -343,6 +379,67 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     }
     if (Logo* logo = CurrentLogo())
         drawLogo(*logo, options);
+}
+
+bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels)
+{
+    if (options.guides || g_view.framing != Framing::Stage || !atRest(camera))
+        return false;
+    applyProjection();
+    const StageBox stage = FindStageBox(g_view);
+    const int boxX = static_cast<int>(stage.x);
+    const int boxY = static_cast<int>(stage.y);
+    const int boxWidth = static_cast<int>(stage.width);
+    const int boxHeight = static_cast<int>(stage.height);
+    CAvi* player = g_backgroundVideo != 0 ? CAvi::Find(g_backgroundVideo) : nullptr;
+    if (player) {
+        player->ShowAt(boxWidth, boxHeight);
+        if (player->textureWidth != boxWidth || player->textureHeight != boxHeight || !player->dibBits)
+            return false;
+    }
+    const int width = g_view.width;
+    const int height = std::max(g_view.height, 1);
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    if (player) {
+        // The picture's rows count from the bottom, the frame's from the top.
+        const std::size_t row = static_cast<std::size_t>(boxWidth) * 4;
+        for (int y = 0; y < boxHeight; ++y) {
+            std::memcpy(pixels.data() + (static_cast<std::size_t>(height - 1 - (boxY + y)) * width + boxX) * 4,
+                        player->dibBits.get() + static_cast<std::size_t>(y) * row, row);
+        }
+    }
+
+    applyCamera(camera);
+    PixelCanvas canvas{pixels.data(), width, height, options.alpha};
+    PixmapFont::SetCanvas(&canvas);
+    for (const auto& block : g_textList) {
+        if (block->active == 1)
+            block->draw(g_view.pixelAspect, options.ticks);
+    }
+    PixmapFont::SetCanvas(nullptr);
+
+    Logo* logo = CurrentLogo();
+    if (!logo)
+        return true;
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Kept from frame to frame, so that composing allocates nothing.
+    static std::vector<std::uint8_t> drawn;
+    PixelBox box;
+    drawLogo(*logo, options, &drawn, &box);
+    // Colours multiplied by coverage: "over" adds them to what is left
+    // uncovered of the frame.
+    for (int y = 0; y < box.height; ++y) {
+        const std::uint8_t* from = drawn.data() + static_cast<std::size_t>(y) * box.width * 4;
+        std::uint8_t* to = pixels.data() + (static_cast<std::size_t>(height - 1 - (box.y + y)) * width + box.x) * 4;
+        for (int x = 0; x < box.width; ++x, from += 4, to += 4) {
+            const unsigned rest = 255 - from[3];
+            if (rest == 255 && (from[0] | from[1] | from[2]) == 0)
+                continue;
+            for (int c = 0; c < 4; ++c)
+                to[c] = static_cast<std::uint8_t>(std::min(255u, from[c] + (to[c] * rest + 127) / 255));
+        }
+    }
+    return true;
 }
 
 void Advance(FrameClock& clock)

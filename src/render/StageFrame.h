@@ -3,6 +3,9 @@
 #include "SceneRegistry.h"
 #include "StageCamera.h"
 
+#include <cstdint>
+#include <vector>
+
 class FrameClock;
 class LogoLayer;
 
@@ -26,6 +29,11 @@ struct FrameOptions {
     // which keeps one per surface. Without one the logo is drawn straight
     // into the frame, its edges stepped.
     LogoLayer* logoLayer = nullptr;
+    // Where the stage fills the frame at rest, the clip is pictured at the
+    // size it is shown, scaled once as it is decoded, and drawn texel for
+    // pixel; otherwise it is shown at its own size and filtered. Renders
+    // ask for it; the window, whose views change size, does not.
+    bool scaleClip = false;
 };
 
 // How the stage is seen.
@@ -75,6 +83,17 @@ void SetupProjection(const View& view);
 // Clears and draws one frame through the camera: guides, background,
 // text, logo. The caller then presents the frame (swap or read-back).
 void Draw(const StageCamera& camera, const FrameOptions& options);
+
+// Makes the frame Draw would, on the processor where it can: the stage
+// filling the frame at rest (the stage framing, the camera where it
+// starts, no guides) and the background, if any, pictured at the stage's
+// size. The clip's picture is copied in, the text blended over it, and
+// only the logo is drawn by OpenGL, in the box round it, read back and
+// laid over. Needs the current context and projection as Draw does; the
+// pixels are RGBA8, top row first, as wide and high as the view, alpha
+// as the frame's would be before it is read. False, with nothing drawn
+// and nothing moved on, where it cannot: the caller draws the frame.
+bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels);
 
 // Ticks the clock and moves every video player on by the measured time:
 // a frame drawn after it shows each clip at the clock's time. A renderer

@@ -67,19 +67,26 @@ std::uint32_t CAvi::Load(const std::string& fileName, std::string* reason)
 
 void CAvi::Bind(std::uint32_t id, int shownWidth, int shownHeight)
 {
-    for (const auto& player : g_aviPlayers) {
-        if (player->id == id) {
-            glBindTexture(GL_TEXTURE_2D, player->texture);
-            const bool nearest = shownWidth == player->textureWidth && shownHeight == player->textureHeight;
-            if (nearest != player->m_nearest) {
-                const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-                player->m_nearest = nearest;
-            }
-            return;
-        }
+    CAvi* player = Find(id);
+    if (!player)
+        return;
+    player->upload();
+    const bool nearest = shownWidth == player->textureWidth && shownHeight == player->textureHeight;
+    if (nearest != player->m_nearest) {
+        const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        player->m_nearest = nearest;
     }
+}
+
+CAvi* CAvi::Find(std::uint32_t id)
+{
+    for (const auto& player : g_aviPlayers) {
+        if (player->id == id)
+            return player.get();
+    }
+    return nullptr;
 }
 
 void CAvi::UpdateAll(double elapsed)
@@ -155,24 +162,23 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     if (frameWidth <= 0 || frameHeight <= 0)
         return fail({Kind::NoFrame, "its video stream has no picture size"}, fileName, reason);
 
-    // The picture keeps the clip's own pixels; only a clip larger than
-    // OpenGL's largest texture, or than 4096 a side (a file may claim any
-    // size), is made smaller.
+    // The picture keeps the clip's own pixels until it is shown at rest at
+    // another size; only a clip larger than OpenGL's largest texture, or
+    // than 4096 a side (a file may claim any size), is made smaller.
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    largest = std::clamp(largest, 64, kLargestTexture);
-    textureWidth = std::min(frameWidth, largest);
-    textureHeight = std::min(frameHeight, largest);
+    m_largest = std::clamp(largest, 64, kLargestTexture);
+    textureWidth = std::min(frameWidth, m_largest);
+    textureHeight = std::min(frameHeight, m_largest);
     const std::size_t bytes = static_cast<std::size_t>(textureWidth) * static_cast<std::size_t>(textureHeight) * 4;
     dibBits.reset(new (std::nothrow) std::uint8_t[bytes]());
     if (!dibBits)
         return fail(OpenFailure(AVERROR(ENOMEM)), fileName, reason);
 
-    // The texture starts black, the colour of the zeroed pixels. Texturing
+    // The texture takes the picture when it is first bound. Texturing
     // itself is switched on only by the frame that draws the background.
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Clamped, so that filtering at the picture's edges takes no colour
     // from the opposite edge.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -185,8 +191,8 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     // The picture is opaque whatever alpha a clip carries, as a picture of
     // three colours would be.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 dibBits.get());
+    m_uploadedWidth = 0;
+    m_uploadedHeight = 0;
 
     getFrame = FrameDecoder::Open(*aviFile, *format, failure);
     if (!getFrame)
@@ -200,6 +206,8 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     frameCount = streamInfo.length;
     frame = 0;
     elapsed = 0;
+    m_wantWidth = textureWidth;
+    m_wantHeight = textureHeight;
     if (!GrabFrame()) {
         const bool empty = getFrame->EndFound() && getFrame->FramesFound() == 0;
         return fail({Kind::NoFrame, empty ? "its video stream has no frames" : "its first frame cannot be decoded"},
@@ -238,15 +246,18 @@ bool CAvi::GrabFrame()
 {
     if (!getFrame)
         return false;
+    const bool resize = m_wantWidth != textureWidth || m_wantHeight != textureHeight;
     if (m_ahead && m_ahead->busy()) {
         const DecodeAhead::Result& ahead = m_ahead->wait();
-        if (ahead.frame == frame) {
+        // A frame stretched to the size the picture had is done again, from
+        // the decoder, which still holds it.
+        if (ahead.frame == frame && !resize) {
             countFrames(ahead.endFound, ahead.framesFound);
             if (!ahead.drawn)
                 return false;
             std::swap(dibBits, m_ahead->pixels());
             frameBits = ahead.decoded->data[0];
-            upload();
+            m_stale = true;
             return true;
         }
     }
@@ -254,21 +265,75 @@ bool CAvi::GrabFrame()
     countFrames(getFrame->EndFound(), getFrame->FramesFound());
     if (!decoded)
         return false;
+    if (resize)
+        resizePicture();
     // A frame whose pixel format cannot be converted is as good as none.
     if (!drawDib->Draw(*decoded, dibBits.get(), textureWidth, textureHeight))
         return false;
     frameBits = decoded->data[0];
-    upload();
+    m_stale = true;
     return true;
+}
+
+void CAvi::ShowAt(int width, int height)
+{
+    if (width <= 0 || height <= 0 || !getFrame)
+        return;
+    m_wantWidth = std::min(width, m_largest);
+    m_wantHeight = std::min(height, m_largest);
+    if (m_wantWidth == textureWidth && m_wantHeight == textureHeight)
+        return;
+    // Stretched again at once when the decoder still holds the frame
+    // shown; otherwise the next frame comes at the new size.
+    if (m_ahead && m_ahead->busy())
+        m_ahead->wait();
+    if (getFrame->DecodesOn(frame))
+        GrabFrame();
+}
+
+void CAvi::resizePicture()
+{
+    const std::size_t bytes
+        = static_cast<std::size_t>(m_wantWidth) * static_cast<std::size_t>(m_wantHeight) * 4;
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]());
+    if (!pixels) {
+        // Without the memory the picture stays at the size it has.
+        m_wantWidth = textureWidth;
+        m_wantHeight = textureHeight;
+        return;
+    }
+    const bool ahead = m_ahead != nullptr;
+    m_ahead.reset();
+    dibBits = std::move(pixels);
+    textureWidth = m_wantWidth;
+    textureHeight = m_wantHeight;
+    if (ahead) {
+        m_ahead = std::make_unique<DecodeAhead>(*getFrame, *drawDib, textureWidth, textureHeight);
+        if (!m_ahead->pixels())
+            m_ahead.reset();
+    }
 }
 
 void CAvi::upload()
 {
+    if (texture == 0)
+        return;
     glBindTexture(GL_TEXTURE_2D, texture);
+    if (!m_stale && m_uploadedWidth == textureWidth && m_uploadedHeight == textureHeight)
+        return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // Red-green-blue-alpha bytes are the texture's own layout, so they are
     // copied as they are.
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureWidth, textureHeight, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
+    if (m_uploadedWidth == textureWidth && m_uploadedHeight == textureHeight) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureWidth, textureHeight, GL_RGBA, GL_UNSIGNED_BYTE, dibBits.get());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     dibBits.get());
+        m_uploadedWidth = textureWidth;
+        m_uploadedHeight = textureHeight;
+    }
+    m_stale = false;
 }
 
 std::uint64_t CAvi::frameAt(double seconds) const
@@ -357,6 +422,11 @@ void CAvi::Close()
     texture = 0;
     textureWidth = 0;
     textureHeight = 0;
+    m_wantWidth = 0;
+    m_wantHeight = 0;
+    m_uploadedWidth = 0;
+    m_uploadedHeight = 0;
+    m_stale = false;
     frameWidth = 0;
     frameHeight = 0;
     elapsed = 0;

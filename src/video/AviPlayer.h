@@ -31,11 +31,14 @@ public:
     // Returns 0 when the file cannot be played, with a reason for people
     // in reason when given.
     static std::uint32_t Load(const std::string& fileName, std::string* reason = nullptr);
-    // Binds the texture of the first player with that id; does nothing
-    // when no player has it. A texture shown at rest at its own size,
-    // shownWidth by shownHeight pixels, is sampled texel for pixel, which
-    // gives the picture exactly at less cost; otherwise it is filtered.
+    // Binds the texture of the first player with that id, with its latest
+    // picture; does nothing when no player has it. A picture shown at rest
+    // at its own size, shownWidth by shownHeight pixels, is sampled texel
+    // for pixel, which gives it exactly at less cost; otherwise it is
+    // filtered.
     static void Bind(std::uint32_t id, int shownWidth = 0, int shownHeight = 0);
+    // The first player with that id; null when none has it.
+    static CAvi* Find(std::uint32_t id);
     // Advances every player, shown or not, in registry order, by seconds.
     static void UpdateAll(double elapsed);
     // Closes and destroys every player; the registry is then empty.
@@ -72,6 +75,11 @@ public:
     // played since the clip's start, going round to the start past its
     // end. Frames whose time was passed over are not shown.
     void Update(double seconds);
+    // Makes the picture width by height pixels, the clip scaled to it as
+    // each frame is converted, so that it is scaled once and well and then
+    // shown texel for pixel: at once when the decoder still holds the
+    // frame shown, else from the next frame. 0 keeps the size it has.
+    void ShowAt(int width, int height);
     // Releases the file, decoder, pixels and texture; closing a closed
     // player does nothing more.
     void Close();
@@ -91,13 +99,15 @@ public:
     // states none plays at the stage's 25 frames a second.
     double framePeriod = 0;
     unsigned texture = 0;
-    // The texture's size: the frame's, within what OpenGL can hold.
+    // The picture's size: the frame's, or the size it is shown at rest
+    // (ShowAt), within what OpenGL can hold.
     std::int32_t textureWidth = 0;
     std::int32_t textureHeight = 0;
     std::int32_t frameWidth = 0;
     std::int32_t frameHeight = 0;
     // textureHeight rows of textureWidth pixels, bottom row first, 4 bytes
-    // each in red, green, blue, alpha order: what the texture holds.
+    // each in red, green, blue, alpha order: the frame shown, which the
+    // texture takes when it is next bound.
     std::unique_ptr<std::uint8_t[]> dibBits;
     // The first plane of the last frame the decoder handed out, inside
     // the decoder's own buffer; null until one was.
@@ -120,8 +130,10 @@ public:
     std::unique_ptr<FrameStretcher> drawDib;
 
 private:
-    // Puts dibBits into the texture.
+    // Binds the texture, putting dibBits into it when it has changed.
     void upload();
+    // Gives dibBits (and the frames decoded ahead) the wanted size.
+    void resizePicture();
     // The index of the frame whose time span holds seconds into a pass,
     // counted on past the pass's end.
     std::uint64_t frameAt(double seconds) const;
@@ -133,6 +145,16 @@ private:
 
     // Whether the texture is sampled texel for pixel (Bind).
     bool m_nearest = false;
+    // The largest side a picture may have here.
+    int m_largest = 0;
+    // The size ShowAt asked for, which the next frame converted takes.
+    int m_wantWidth = 0;
+    int m_wantHeight = 0;
+    // The texture's allocated size, and whether dibBits changed since it
+    // was filled.
+    int m_uploadedWidth = 0;
+    int m_uploadedHeight = 0;
+    bool m_stale = false;
     // What TakeTrouble has told.
     bool m_lossTold = false;
     bool m_damageTold = false;
