@@ -81,13 +81,13 @@ void Logo::place()
     shape.place(m_placedText.c_str());
 }
 
-void Logo::drawPlaced(double ticks)
+void Logo::drawPlaced(double ticks, float lineScale)
 {
     // The fill is laid on the contours place put down, which it needs also
     // without an outline. A width of 0 is no outline: OpenGL refuses it and
     // would draw the last width it had.
     if (outlineWidth > 0) {
-        glLineWidth(outlineWidth);
+        glLineWidth(outlineWidth * lineScale);
         glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);
         shape.drawOutlines();
     }

@@ -45,10 +45,12 @@ public:
     // draw in two halves, for a host that needs to know where the logo
     // lands before it is drawn: place opens the font and lays out and
     // turns the text for this frame, drawing nothing; placedBox is then
-    // where it lies; drawPlaced draws it and moves the spin on.
+    // where it lies; drawPlaced draws it and moves the spin on, its
+    // outline lineScale times wider in pixels, for a surface that many
+    // times finer than the frame.
     void place();
     const PlacedBox& placedBox() const { return shape.placedBox(); }
-    void drawPlaced(double ticks = 1);
+    void drawPlaced(double ticks = 1, float lineScale = 1);
 
     // Spin for so many ticks of the stage's clock: an angle beyond a full
     // turn either way is brought back by 360 degrees first, then the speed

@@ -1,9 +1,23 @@
 #include "LogoLayer.h"
 
 #include "GLContextGeneration.h"
-#include "StageSamples.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Texture sizes go up in steps, so that a box that grows a little each
+// frame does not make the texture again each time.
+int roundUp(int size)
+{
+    constexpr int kStep = 64;
+    return (size + kStep - 1) / kStep * kStep;
+}
+
+}
 
 LogoLayer::~LogoLayer()
 {
@@ -13,38 +27,40 @@ LogoLayer::~LogoLayer()
 
 bool LogoLayer::make(int width, int height)
 {
-    if (m_generation == gl_context::Generation() && width == m_width && height == m_height)
+    if (m_generation == gl_context::Generation() && width <= m_width && height <= m_height)
         return true;
     if (m_failedGeneration == gl_context::Generation())
         return false;
     // Names from another context are not ours to delete.
-    if (m_generation == gl_context::Generation())
+    if (m_generation == gl_context::Generation()) {
+        width = std::max(width, m_width);
+        height = std::max(height, m_height);
         release();
+    }
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    width = std::min(roundUp(width), static_cast<int>(largest));
+    height = std::min(roundUp(height), static_cast<int>(largest));
     m_generation = gl_context::Generation();
     m_width = width;
     m_height = height;
 
-    glGenRenderbuffers(1, &m_sampledColour);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_sampledColour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, kStageSamples, GL_RGBA8, width, height);
-    glGenFramebuffers(1, &m_sampled);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_sampled);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_sampledColour);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-
     GLint texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    glGenTextures(1, &m_resolvedColour);
-    glBindTexture(GL_TEXTURE_2D, m_resolvedColour);
-    // Laid over pixel for pixel: every pixel reads its own texel.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenTextures(1, &m_colour);
+    glBindTexture(GL_TEXTURE_2D, m_colour);
+    // Each pixel of the frame reads the corner its four samples share:
+    // filtered, that is their average.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-    glGenFramebuffers(1, &m_resolved);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_resolved);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_resolvedColour, 0);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenFramebuffers(1, &m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colour, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_target));
     if (!complete) {
         release();
@@ -56,15 +72,11 @@ bool LogoLayer::make(int width, int height)
 
 void LogoLayer::release()
 {
-    if (m_sampled)
-        glDeleteFramebuffers(1, &m_sampled);
-    if (m_sampledColour)
-        glDeleteRenderbuffers(1, &m_sampledColour);
-    if (m_resolved)
-        glDeleteFramebuffers(1, &m_resolved);
-    if (m_resolvedColour)
-        glDeleteTextures(1, &m_resolvedColour);
-    m_sampled = m_sampledColour = m_resolved = m_resolvedColour = 0;
+    if (m_framebuffer)
+        glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_colour)
+        glDeleteTextures(1, &m_colour);
+    m_framebuffer = m_colour = 0;
     m_generation = 0;
     m_width = m_height = 0;
 }
@@ -73,16 +85,29 @@ bool LogoLayer::begin(int width, int height, PixelBox box)
 {
     if (box.empty() || width <= 0 || height <= 0)
         return false;
+    m_surfaceWidth = width;
+    m_surfaceHeight = height;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_target);
-    if (!make(width, height))
+    const int layerWidth = box.width * kScale;
+    const int layerHeight = box.height * kScale;
+    if (!make(layerWidth, layerHeight) || layerWidth > m_width || layerHeight > m_height)
         return false;
     m_box = box;
-    glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_sampled);
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    glPushAttrib(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    // The same view, kScale times finer, with the box's corner at the
+    // layer's.
+    glViewport((viewport[0] - box.x) * kScale, (viewport[1] - box.y) * kScale, viewport[2] * kScale,
+               viewport[3] * kScale);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(box.x, box.y, box.width, box.height);
+    glScissor(0, 0, layerWidth, layerHeight);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    // Samples are plain pixels: lines smoothed on their own would be
+    // smoothed twice.
+    glDisable(GL_LINE_SMOOTH);
     // Colours multiplied by their coverage and the coverage summed, so that
     // the layer laid "over" the frame gives what drawing straight into it
     // would.
@@ -91,29 +116,27 @@ bool LogoLayer::begin(int width, int height, PixelBox box)
     return true;
 }
 
-void LogoLayer::end()
+void LogoLayer::restore()
 {
-    const PixelBox& b = m_box;
-    // The scissor, still the box, keeps the copy to it: the software
-    // renderer's multisampled lines cross the scissor's edge.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_sampled);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolved);
-    glBlitFramebuffer(b.x, b.y, b.x + b.width, b.y + b.height, b.x, b.y, b.x + b.width, b.y + b.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_target));
     glPopAttrib();
+}
 
+void LogoLayer::end()
+{
+    restore();
+    const PixelBox& b = m_box;
     glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
-    glViewport(0, 0, m_width, m_height);
+    glViewport(0, 0, m_surfaceWidth, m_surfaceHeight);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, m_width, 0, m_height, -1, 1);
+    glOrtho(0, m_surfaceWidth, 0, m_surfaceHeight, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_resolvedColour);
+    glBindTexture(GL_TEXTURE_2D, m_colour);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -121,16 +144,17 @@ void LogoLayer::end()
     const auto y0 = static_cast<float>(b.y);
     const auto x1 = static_cast<float>(b.x + b.width);
     const auto y1 = static_cast<float>(b.y + b.height);
-    const float w = static_cast<float>(m_width);
-    const float h = static_cast<float>(m_height);
+    // Pixel centre i of the box falls on sample corner kScale * i + 1.
+    const float s = static_cast<float>(b.width * kScale) / static_cast<float>(m_width);
+    const float t = static_cast<float>(b.height * kScale) / static_cast<float>(m_height);
     glBegin(GL_QUADS);
-    glTexCoord2f(x0 / w, y0 / h);
+    glTexCoord2f(0, 0);
     glVertex2f(x0, y0);
-    glTexCoord2f(x1 / w, y0 / h);
+    glTexCoord2f(s, 0);
     glVertex2f(x1, y0);
-    glTexCoord2f(x1 / w, y1 / h);
+    glTexCoord2f(s, t);
     glVertex2f(x1, y1);
-    glTexCoord2f(x0 / w, y1 / h);
+    glTexCoord2f(0, t);
     glVertex2f(x0, y1);
     glEnd();
     glPopMatrix();
@@ -138,4 +162,27 @@ void LogoLayer::end()
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
+}
+
+void LogoLayer::read(std::vector<std::uint8_t>& pixels)
+{
+    const int width = m_box.width * kScale;
+    const int height = m_box.height * kScale;
+    m_samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_samples.data());
+    restore();
+    pixels.resize(static_cast<std::size_t>(m_box.width) * static_cast<std::size_t>(m_box.height) * 4);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < m_box.height; ++y) {
+        const std::uint8_t* low = m_samples.data() + static_cast<std::size_t>(y) * kScale * stride;
+        const std::uint8_t* high = low + stride;
+        std::uint8_t* to = pixels.data() + static_cast<std::size_t>(y) * m_box.width * 4;
+        for (int x = 0; x < m_box.width; ++x, low += 8, high += 8, to += 4) {
+            for (int c = 0; c < 4; ++c)
+                to[c] = static_cast<std::uint8_t>((low[c] + low[c + 4] + high[c] + high[c + 4] + 2) / 4);
+        }
+    }
 }

@@ -310,7 +310,10 @@ void drawLogo(Logo& logo, const FrameOptions& options, std::vector<std::uint8_t>
     }
     logo.place();
     const PixelBox pixels = logoPixels(logo.placedBox(), logo.outlineWidth);
-    if (into && !pixels.empty()) {
+    LogoLayer* layer = options.logoLayer;
+    const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1), pixels);
+    const bool straightInto = into && !layered && !pixels.empty();
+    if (straightInto) {
         glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
         glScissor(pixels.x, pixels.y, pixels.width, pixels.height);
@@ -320,12 +323,12 @@ void drawLogo(Logo& logo, const FrameOptions& options, std::vector<std::uint8_t>
         // as drawing straight into it would.
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    LogoLayer* layer = options.logoLayer;
-    const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1), pixels);
-    logo.drawPlaced(options.ticks);
-    if (layered)
+    logo.drawPlaced(options.ticks, layered ? LogoLayer::kScale : 1);
+    if (layered && into)
+        layer->read(*into);
+    else if (layered)
         layer->end();
-    if (into && !pixels.empty()) {
+    if (straightInto) {
         into->resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);

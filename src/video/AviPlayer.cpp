@@ -70,7 +70,7 @@ void CAvi::Bind(std::uint32_t id, int shownWidth, int shownHeight)
     CAvi* player = Find(id);
     if (!player)
         return;
-    player->upload();
+    player->BindPicture();
     const bool nearest = shownWidth == player->textureWidth && shownHeight == player->textureHeight;
     if (nearest != player->m_nearest) {
         const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
@@ -314,7 +314,7 @@ void CAvi::resizePicture()
     }
 }
 
-void CAvi::upload()
+void CAvi::BindPicture()
 {
     if (texture == 0)
         return;

@@ -80,6 +80,8 @@ public:
     // shown texel for pixel: at once when the decoder still holds the
     // frame shown, else from the next frame. 0 keeps the size it has.
     void ShowAt(int width, int height);
+    // Binds the texture, with the latest picture put into it.
+    void BindPicture();
     // Releases the file, decoder, pixels and texture; closing a closed
     // player does nothing more.
     void Close();
@@ -130,8 +132,6 @@ public:
     std::unique_ptr<FrameStretcher> drawDib;
 
 private:
-    // Binds the texture, putting dibBits into it when it has changed.
-    void upload();
     // Gives dibBits (and the frames decoded ahead) the wanted size.
     void resizePicture();
     // The index of the frame whose time span holds seconds into a pass,

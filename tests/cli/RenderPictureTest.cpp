@@ -147,7 +147,8 @@ TEST_F(RenderPicture, OutputFrameShowsTheClipFrameOfItsMoment)
 }
 
 // A lossless clip comes through as its own frames: pixel for pixel where
-// the output is the clip's size, and smoothly scaled where it is larger.
+// the output is the clip's size, and scaled once, bicubic, where it is
+// larger.
 TEST_F(RenderPicture, LosslessClipKeepsItsPicture)
 {
     const QString scene
@@ -160,7 +161,7 @@ TEST_F(RenderPicture, LosslessClipKeepsItsPicture)
         double least;
     } cases[] = {
         {"320x240", 320, 240, "scale=flags=accurate_rnd+full_chroma_int,format=rgb24", 60},
-        {"640x480", 640, 480, "scale=640:480:flags=bilinear+accurate_rnd+full_chroma_int,format=rgb24", 40},
+        {"640x480", 640, 480, "scale=640:480:flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24", 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);

@@ -61,11 +61,11 @@ protected:
 
     // What the player's texture holds, read back from OpenGL: rows of
     // blue-green-red pixels, bottom row first.
-    static std::vector<std::uint8_t> textureOf(const CAvi& player)
+    static std::vector<std::uint8_t> textureOf(CAvi& player)
     {
         GLint width = 0;
         GLint height = 0;
-        glBindTexture(GL_TEXTURE_2D, player.texture);
+        player.BindPicture();
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
@@ -74,7 +74,7 @@ protected:
         return pixels;
     }
 
-    static Bgr centreOf(const CAvi& player)
+    static Bgr centreOf(CAvi& player)
     {
         const std::vector<std::uint8_t> pixels = textureOf(player);
         const auto width = static_cast<std::size_t>(player.textureWidth);
@@ -168,13 +168,13 @@ TEST_F(AviPlayer, TextureIsTheClipsOwnSizeAndPixels)
     } cases[] = {{"three.avi", 64, 48}, {"raw.avi", 320, 240}, {"ntsc.avi", 32, 32}, {"odd.avi", 33, 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const CAvi* player = load(c.file);
+        CAvi* player = load(c.file);
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->textureWidth, c.width);
         EXPECT_EQ(player->textureHeight, c.height);
         GLint width = 0;
         GLint height = 0;
-        glBindTexture(GL_TEXTURE_2D, player->texture);
+        player->BindPicture();
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
         EXPECT_EQ(width, c.width);
@@ -191,7 +191,7 @@ TEST_F(AviPlayer, TextureIsTheClipsOwnSizeAndPixels)
 
 TEST_F(AviPlayer, OpenShowsTheFirstFrameAndTakesTheStreamsFacts)
 {
-    const CAvi* player = load("three.avi");
+    CAvi* player = load("three.avi");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->frameWidth, 64);
     EXPECT_EQ(player->frameHeight, 48);
