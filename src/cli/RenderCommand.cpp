@@ -569,6 +569,10 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     stage::FrameOptions frameOptions;
     frameOptions.guides = options.guides;
     frameOptions.alpha = options.alpha;
+    // An encoder that takes YUV is given frames composed in it, where they
+    // can be, rather than converted from RGBA.
+    if (renderer->outputYuv(writer->yuvInput(), camera, frameOptions))
+        writer->takeYuv();
     RenderStats stats;
     RenderStats writing;
     if (options.stats) {

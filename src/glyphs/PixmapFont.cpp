@@ -391,22 +391,14 @@ void PixmapFont::SetCanvas(PixelCanvas* canvas)
     g_canvas = canvas;
 }
 
-// The pixels the quads of drawPlaced cover, texel for pixel, cut to the
-// canvas; the image's rows, like the window's, count from the bottom.
+// The pixels the quads of drawPlaced cover, texel for pixel; the image's
+// rows, like the window's, count from the bottom.
 void PixmapFont::blendRuns(const StringImage& image, int x0, int y0, PixelCanvas& canvas)
 {
+    const long stride = static_cast<long>(image.width) * 4;
     for (const Box& box : image.runs) {
-        const int left = std::max(box.left, -x0);
-        const int right = std::min(box.right, canvas.width - x0);
-        const int bottom = std::max(box.bottom, -y0);
-        const int top = std::min(box.top, canvas.height - y0);
-        for (int row = bottom; row < top; ++row) {
-            const std::uint8_t* from = image.pixels.data() + (static_cast<std::size_t>(row) * image.width + left) * 4;
-            std::uint8_t* to = canvas.pixels
-                + (static_cast<std::size_t>(canvas.height - 1 - (y0 + row)) * canvas.width + (x0 + left)) * 4;
-            for (int column = left; column < right; ++column, from += 4, to += 4)
-                BlendOver(to, from, canvas.alpha);
-        }
+        BlendOnto(canvas, image.pixels.data() + box.bottom * stride + static_cast<long>(box.left) * 4, stride,
+                  x0 + box.left, y0 + box.bottom, box.right - box.left, box.top - box.bottom, false);
     }
 }
 

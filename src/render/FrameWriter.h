@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class YuvConverter;
+
 struct FrameFormat {
     int width = 0;
     int height = 0;
@@ -27,7 +29,8 @@ struct FrameFormat {
 class FrameWriter {
 public:
     virtual ~FrameWriter() = default;
-    virtual bool write(const std::uint8_t* rgba, int index, std::string& error) = 0;
+    // Frame index: RGBA8, top row first, or YUV planes after takeYuv.
+    virtual bool write(const std::uint8_t* pixels, int index, std::string& error) = 0;
     virtual bool finish(std::string& error) = 0;
     // How many frames write may be given at once, from as many threads:
     // more than one only where each frame goes to a file of its own.
@@ -37,9 +40,18 @@ public:
     static std::unique_ptr<FrameWriter> Create(const OutputPath& output, const FrameFormat& format,
                                                std::string& error);
 
+    // For a writer whose encoder takes 4:2:0 YUV: how RGBA becomes its
+    // YUV, which frames may then come in already (takeYuv). Null for a
+    // writer that takes RGBA only.
+    virtual const YuvConverter* yuvInput() const { return nullptr; }
+    // From now on write is given 4:2:0 YUV planes in yuvInput's matrix,
+    // laid out as in PixelCanvas, instead of RGBA.
+    void takeYuv() { m_yuvFrames = yuvInput() != nullptr; }
+
     // Adds the writer's conversion and encoding time to stats (borrowed).
     void measure(RenderStats* stats) { m_stats = stats; }
 
 protected:
     RenderStats* m_stats = nullptr;
+    bool m_yuvFrames = false;
 };

@@ -76,6 +76,37 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
                                  std::vector<std::uint8_t>& pixels)
 {
     m_surface->makeCurrent();
+    if (m_yuv) {
+        bool composed = false;
+        {
+            StageTime time(m_stats, RenderStats::Draw);
+            stage::SetupProjection(m_view);
+            composed = m_compose && clipInMatrix() && stage::Compose(camera, timed(options), pixels, &m_weights);
+        }
+        if (!composed) {
+            // Drawn in RGBA, then converted as a writer would.
+            drawRgba(camera, options, m_rgba);
+            StageTime time(m_stats, RenderStats::Convert);
+            const int width = m_surface->width();
+            const int height = m_surface->height();
+            const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+            const int chromaWidth = (width + 1) / 2;
+            pixels.resize(area + 2 * static_cast<std::size_t>(chromaWidth) * ((height + 1) / 2));
+            std::uint8_t* const planes[3] = {pixels.data(), pixels.data() + area,
+                                             pixels.data() + area + static_cast<std::size_t>(chromaWidth) * ((height + 1) / 2)};
+            const int linesizes[3] = {width, chromaWidth, chromaWidth};
+            m_yuv->convert(m_rgba.data(), static_cast<std::ptrdiff_t>(width) * 4, width, height, planes, linesizes);
+        }
+        stage::PostMessages();
+        return;
+    }
+    drawRgba(camera, options, pixels);
+    stage::PostMessages();
+}
+
+void HeadlessRenderer::drawRgba(const StageCamera& camera, const stage::FrameOptions& options,
+                                std::vector<std::uint8_t>& pixels)
+{
     bool composed = false;
     {
         StageTime time(m_stats, RenderStats::Draw);
@@ -88,7 +119,6 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
         StageTime time(m_stats, RenderStats::ReadBack);
         m_surface->readPixels(pixels);
     }
-    stage::PostMessages();
     StageTime time(m_stats, RenderStats::Convert);
     if (options.alpha) {
         // The alpha blend leaves colours multiplied by coverage; outputs
@@ -114,13 +144,38 @@ void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOp
     }
 }
 
+bool HeadlessRenderer::outputYuv(const YuvConverter* converter, const StageCamera& camera,
+                                 const stage::FrameOptions& options)
+{
+    m_surface->makeCurrent();
+    stage::SetupProjection(m_view);
+    // Where frames are drawn with OpenGL anyway, the writer's thread
+    // converts them, beside the drawing.
+    if (!converter || !m_compose || !stage::CanCompose(camera, options, true))
+        return false;
+    m_yuv = converter;
+    m_weights = converter->weights();
+    return true;
+}
+
+bool HeadlessRenderer::clipInMatrix() const
+{
+    // The clip's YUV is copied as it is coded, which is right only in the
+    // frames' own matrix.
+    const CAvi* player = g_backgroundVideo != 0 ? CAvi::Find(g_backgroundVideo) : nullptr;
+    return !player || player->CodedMatrix() == (m_yuv->matrix() == YuvConverter::Matrix::BT709 ? 709 : 601);
+}
+
 void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameOptions& options)
 {
     m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
         stage::SetupProjection(m_view);
-        if (!m_compose || !stage::Compose(camera, timed(options), m_pixels)) {
+        const bool composed = m_compose
+            && (m_yuv && clipInMatrix() ? stage::Compose(camera, timed(options), m_pixels, &m_weights)
+                                        : stage::Compose(camera, timed(options), m_pixels));
+        if (!composed) {
             stage::Draw(camera, timed(options));
             // The renderer's threads work on this frame while the next is set up.
             glFlush();

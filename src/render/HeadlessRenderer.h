@@ -7,6 +7,7 @@
 #include "LogoLayer.h"
 #include "RenderStats.h"
 #include "StageFrame.h"
+#include "YuvConverter.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ public:
     const std::vector<std::uint8_t>& drawFrame(const StageCamera& camera, const stage::FrameOptions& options);
     // The same, into pixels of the caller's.
     void drawFrame(const StageCamera& camera, const stage::FrameOptions& options, std::vector<std::uint8_t>& pixels);
+    // For a writer that takes 4:2:0 YUV in converter's matrix (borrowed):
+    // where frames of this camera and options can be composed, drawFrame
+    // gives such planes (laid out as in PixelCanvas) from now on and true
+    // is returned; a frame that cannot be composed after all is drawn and
+    // converted by converter. False leaves frames in RGBA.
+    bool outputYuv(const YuvConverter* converter, const StageCamera& camera, const stage::FrameOptions& options);
     // Draws the next frame without reading it back: for frames nobody
     // keeps, such as those before a last-frame picture. Everything moves
     // on as for a frame that is read.
@@ -57,6 +64,10 @@ private:
     // options, with the motion of one frame at the render's rate, and
     // the renderer's logo layer.
     stage::FrameOptions timed(const stage::FrameOptions& options);
+    // drawFrame in RGBA.
+    void drawRgba(const StageCamera& camera, const stage::FrameOptions& options, std::vector<std::uint8_t>& pixels);
+    // Whether the background, if any, is coded in the YUV frames' matrix.
+    bool clipInMatrix() const;
 
     std::unique_ptr<EglHeadlessSurface> m_surface;
     FrameRate m_rate;
@@ -71,6 +82,10 @@ private:
     // Whether frames are composed on the processor where they can be
     // (stage::Compose), rather than all drawn with OpenGL.
     bool m_compose = true;
+    const YuvConverter* m_yuv = nullptr;
+    YuvWeights m_weights{};
+    // An RGBA frame on its way to YUV.
+    std::vector<std::uint8_t> m_rgba;
     // After the surface, so that it goes while the surface's context is
     // still there.
     LogoLayer m_logoLayer;

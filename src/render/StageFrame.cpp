@@ -384,9 +384,24 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
         drawLogo(*logo, options);
 }
 
-bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels)
+bool CanCompose(const StageCamera& camera, const FrameOptions& options, bool yuv)
 {
     if (options.guides || g_view.framing != Framing::Stage || !atRest(camera))
+        return false;
+    const StageBox stage = FindStageBox(g_view);
+    const int width = g_view.width;
+    const int height = std::max(g_view.height, 1);
+    // YUV frames are composed where the stage is the whole frame, in whole
+    // chroma samples.
+    return !yuv
+        || (stage.x == 0 && stage.y == 0 && stage.width == width && stage.height == height && width % 2 == 0
+            && height % 2 == 0);
+}
+
+bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels,
+             const YuvWeights* yuv)
+{
+    if (!CanCompose(camera, options, yuv != nullptr))
         return false;
     applyProjection();
     const StageBox stage = FindStageBox(g_view);
@@ -394,26 +409,46 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
     const int boxY = static_cast<int>(stage.y);
     const int boxWidth = static_cast<int>(stage.width);
     const int boxHeight = static_cast<int>(stage.height);
-    CAvi* player = g_backgroundVideo != 0 ? CAvi::Find(g_backgroundVideo) : nullptr;
-    if (player) {
-        player->ShowAt(boxWidth, boxHeight);
-        if (player->textureWidth != boxWidth || player->textureHeight != boxHeight || !player->dibBits)
-            return false;
-    }
     const int width = g_view.width;
     const int height = std::max(g_view.height, 1);
-    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    CAvi* player = g_backgroundVideo != 0 ? CAvi::Find(g_backgroundVideo) : nullptr;
     if (player) {
-        // The picture's rows count from the bottom, the frame's from the top.
-        const std::size_t row = static_cast<std::size_t>(boxWidth) * 4;
-        for (int y = 0; y < boxHeight; ++y) {
-            std::memcpy(pixels.data() + (static_cast<std::size_t>(height - 1 - (boxY + y)) * width + boxX) * 4,
-                        player->dibBits.get() + static_cast<std::size_t>(y) * row, row);
+        player->ShowAt(boxWidth, boxHeight, yuv != nullptr);
+        if (player->textureWidth != boxWidth || player->textureHeight != boxHeight || !player->dibBits
+            || player->PictureYuv() != (yuv != nullptr))
+            return false;
+    }
+    const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (yuv) {
+        // Black, or the clip's own planes, which are the frame's.
+        pixels.resize(area * 3 / 2);
+        if (player) {
+            std::memcpy(pixels.data(), player->dibBits.get(), pixels.size());
+        } else {
+            std::fill_n(pixels.begin(), area, 16);
+            std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(area), pixels.end(), 128);
+        }
+    } else {
+        pixels.assign(area * 4, 0);
+        if (player) {
+            // The picture's rows count from the bottom, the frame's from the top.
+            const std::size_t row = static_cast<std::size_t>(boxWidth) * 4;
+            for (int y = 0; y < boxHeight; ++y) {
+                std::uint8_t* to = pixels.data() + (static_cast<std::size_t>(height - 1 - (boxY + y)) * width + boxX) * 4;
+                std::memcpy(to, player->dibBits.get() + static_cast<std::size_t>(y) * row, row);
+                // The picture is opaque whatever alpha a clip carries.
+                if (options.alpha) {
+                    for (std::size_t i = 3; i < row; i += 4)
+                        to[i] = 255;
+                }
+            }
         }
     }
 
     applyCamera(camera);
-    PixelCanvas canvas{pixels.data(), width, height, options.alpha};
+    // As the background leaves it in Draw: the logo is drawn untextured.
+    glDisable(GL_TEXTURE_2D);
+    PixelCanvas canvas{pixels.data(), width, height, options.alpha, yuv};
     PixmapFont::SetCanvas(&canvas);
     for (const auto& block : g_textList) {
         if (block->active == 1)
@@ -429,19 +464,8 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
     static std::vector<std::uint8_t> drawn;
     PixelBox box;
     drawLogo(*logo, options, &drawn, &box);
-    // Colours multiplied by coverage: "over" adds them to what is left
-    // uncovered of the frame.
-    for (int y = 0; y < box.height; ++y) {
-        const std::uint8_t* from = drawn.data() + static_cast<std::size_t>(y) * box.width * 4;
-        std::uint8_t* to = pixels.data() + (static_cast<std::size_t>(height - 1 - (box.y + y)) * width + box.x) * 4;
-        for (int x = 0; x < box.width; ++x, from += 4, to += 4) {
-            const unsigned rest = 255 - from[3];
-            if (rest == 255 && (from[0] | from[1] | from[2]) == 0)
-                continue;
-            for (int c = 0; c < 4; ++c)
-                to[c] = static_cast<std::uint8_t>(std::min(255u, from[c] + (to[c] * rest + 127) / 255));
-        }
-    }
+    if (!box.empty())
+        BlendOnto(canvas, drawn.data(), static_cast<long>(box.width) * 4, box.x, box.y, box.width, box.height, true);
     return true;
 }
 

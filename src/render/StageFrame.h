@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PixelCanvas.h"
 #include "SceneRegistry.h"
 #include "StageCamera.h"
 
@@ -91,9 +92,17 @@ void Draw(const StageCamera& camera, const FrameOptions& options);
 // only the logo is drawn by OpenGL, in the box round it, read back and
 // laid over. Needs the current context and projection as Draw does; the
 // pixels are RGBA8, top row first, as wide and high as the view, alpha
-// as the frame's would be before it is read. False, with nothing drawn
-// and nothing moved on, where it cannot: the caller draws the frame.
-bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels);
+// as the frame's would be before it is read. With yuv they are 4:2:0 YUV
+// planes in that matrix instead (see PixelCanvas), made where the stage
+// is the whole frame, of even size, and the clip's picture can be YUV.
+// False, with nothing drawn and nothing moved on, where it cannot: the
+// caller draws the frame.
+bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels,
+             const YuvWeights* yuv = nullptr);
+// Whether Compose can make frames of this view, camera and options (in
+// YUV with yuv), as far as they decide it: the clip's picture is its own
+// question. The view is the one SetupProjection was last given.
+bool CanCompose(const StageCamera& camera, const FrameOptions& options, bool yuv);
 
 // Ticks the clock and moves every video player on by the measured time:
 // a frame drawn after it shows each clip at the clock's time. A renderer

@@ -328,7 +328,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
     return true;
 }
 
-bool VideoWriter::write(const std::uint8_t* rgba, int index, std::string& error)
+bool VideoWriter::write(const std::uint8_t* pixels, int index, std::string& error)
 {
     int result = av_frame_make_writable(m_frame);
     if (result < 0) {
@@ -338,10 +338,20 @@ bool VideoWriter::write(const std::uint8_t* rgba, int index, std::string& error)
     {
         StageTime time(m_stats, RenderStats::Convert);
         const int sourceStride[1] = {m_format.width * 4};
-        if (m_yuv) {
-            m_yuv->convert(rgba, sourceStride[0], m_format.width, m_format.height, m_frame->data, m_frame->linesize);
+        if (m_yuvFrames) {
+            const int width = m_format.width;
+            const int height = m_format.height;
+            const int chromaWidth = (width + 1) / 2;
+            const int chromaHeight = (height + 1) / 2;
+            const std::uint8_t* u = pixels + static_cast<std::ptrdiff_t>(width) * height;
+            const std::uint8_t* v = u + static_cast<std::ptrdiff_t>(chromaWidth) * chromaHeight;
+            av_image_copy_plane(m_frame->data[0], m_frame->linesize[0], pixels, width, width, height);
+            av_image_copy_plane(m_frame->data[1], m_frame->linesize[1], u, chromaWidth, chromaWidth, chromaHeight);
+            av_image_copy_plane(m_frame->data[2], m_frame->linesize[2], v, chromaWidth, chromaWidth, chromaHeight);
+        } else if (m_yuv) {
+            m_yuv->convert(pixels, sourceStride[0], m_format.width, m_format.height, m_frame->data, m_frame->linesize);
         } else {
-            const std::uint8_t* source[1] = {rgba};
+            const std::uint8_t* source[1] = {pixels};
             sws_scale(m_convert, source, sourceStride, 0, m_format.height, m_frame->data, m_frame->linesize);
         }
     }

@@ -28,8 +28,9 @@ public:
     // why not in error.
     static bool StoresRate(const OutputPath& output, const FrameFormat& format, std::string& error);
 
-    bool write(const std::uint8_t* rgba, int index, std::string& error) override;
+    bool write(const std::uint8_t* pixels, int index, std::string& error) override;
     bool finish(std::string& error) override;
+    const YuvConverter* yuvInput() const override { return m_yuv.get(); }
 
 private:
     VideoWriter() = default;

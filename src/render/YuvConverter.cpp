@@ -58,6 +58,7 @@ void chromaRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict 
 }
 
 YuvConverter::YuvConverter(Matrix matrix)
+    : m_matrix(matrix)
 {
     const double kr = matrix == Matrix::BT709 ? 0.2126 : 0.299;
     const double kb = matrix == Matrix::BT709 ? 0.0722 : 0.114;
@@ -75,6 +76,11 @@ YuvConverter::YuvConverter(Matrix matrix)
     m_v[0] = scaled(chroma * 0.5);
     m_v[2] = scaled(-chroma * kb / (2 * (1 - kr)));
     m_v[1] = -m_v[0] - m_v[2];
+}
+
+YuvWeights YuvConverter::weights() const
+{
+    return YuvWeights{{m_y[0], m_y[1], m_y[2]}, {m_u[0], m_u[1], m_u[2]}, {m_v[0], m_v[1], m_v[2]}};
 }
 
 void YuvConverter::convert(const std::uint8_t* rgba, std::ptrdiff_t rgbaStride, int width, int height,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PixelCanvas.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +16,10 @@ public:
 
     explicit YuvConverter(Matrix matrix);
 
+    Matrix matrix() const { return m_matrix; }
+    // The weights convert uses, for blending straight into YUV.
+    YuvWeights weights() const;
+
     // rgba points at the top row; rgbaStride may be negative for frames
     // stored bottom row first. Odd widths and heights repeat the last
     // column or row into the last chroma sample.
@@ -21,6 +27,7 @@ public:
                  std::uint8_t* const planes[3], const int linesizes[3]) const;
 
 private:
+    Matrix m_matrix;
     // Weights of red, green and blue, scaled by 2^16.
     int m_y[3];
     int m_u[3];

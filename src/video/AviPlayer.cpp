@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <GL/gl.h>
@@ -165,9 +166,11 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     // The picture keeps the clip's own pixels until it is shown at rest at
     // another size; only a clip larger than OpenGL's largest texture, or
     // than 4096 a side (a file may claim any size), is made smaller.
+    // Without a current context OpenGL says nothing; the texture is made
+    // later, where one is.
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    m_largest = std::clamp(largest, 64, kLargestTexture);
+    m_largest = largest > 0 ? std::clamp(largest, 64, kLargestTexture) : kLargestTexture;
     textureWidth = std::min(frameWidth, m_largest);
     textureHeight = std::min(frameHeight, m_largest);
     const std::size_t bytes = static_cast<std::size_t>(textureWidth) * static_cast<std::size_t>(textureHeight) * 4;
@@ -175,24 +178,12 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     if (!dibBits)
         return fail(OpenFailure(AVERROR(ENOMEM)), fileName, reason);
 
-    // The texture takes the picture when it is first bound. Texturing
+    // The texture starts black, the colour of the zeroed pixels; it is
+    // made in the context current now, where the stage draws. Texturing
     // itself is switched on only by the frame that draws the background.
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    // Clamped, so that filtering at the picture's edges takes no colour
-    // from the opposite edge.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Filtered where the stage shows the clip at another size or turned;
-    // where a texel lands on a pixel's centre it is that texel exactly.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    m_nearest = false;
-    // The picture is opaque whatever alpha a clip carries, as a picture of
-    // three colours would be.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     m_uploadedWidth = 0;
     m_uploadedHeight = 0;
+    BindPicture();
 
     getFrame = FrameDecoder::Open(*aviFile, *format, failure);
     if (!getFrame)
@@ -246,7 +237,7 @@ bool CAvi::GrabFrame()
 {
     if (!getFrame)
         return false;
-    const bool resize = m_wantWidth != textureWidth || m_wantHeight != textureHeight;
+    const bool resize = m_wantWidth != textureWidth || m_wantHeight != textureHeight || m_wantYuv != m_yuv;
     if (m_ahead && m_ahead->busy()) {
         const DecodeAhead::Result& ahead = m_ahead->wait();
         // A frame stretched to the size the picture had is done again, from
@@ -258,6 +249,7 @@ bool CAvi::GrabFrame()
             std::swap(dibBits, m_ahead->pixels());
             frameBits = ahead.decoded->data[0];
             m_stale = true;
+            BindPicture();
             return true;
         }
     }
@@ -272,16 +264,18 @@ bool CAvi::GrabFrame()
         return false;
     frameBits = decoded->data[0];
     m_stale = true;
+    BindPicture();
     return true;
 }
 
-void CAvi::ShowAt(int width, int height)
+void CAvi::ShowAt(int width, int height, bool yuv)
 {
     if (width <= 0 || height <= 0 || !getFrame)
         return;
     m_wantWidth = std::min(width, m_largest);
     m_wantHeight = std::min(height, m_largest);
-    if (m_wantWidth == textureWidth && m_wantHeight == textureHeight)
+    m_wantYuv = yuv;
+    if (m_wantWidth == textureWidth && m_wantHeight == textureHeight && m_wantYuv == m_yuv)
         return;
     // Stretched again at once when the decoder still holds the frame
     // shown; otherwise the next frame comes at the new size.
@@ -297,9 +291,10 @@ void CAvi::resizePicture()
         = static_cast<std::size_t>(m_wantWidth) * static_cast<std::size_t>(m_wantHeight) * 4;
     std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]());
     if (!pixels) {
-        // Without the memory the picture stays at the size it has.
+        // Without the memory the picture stays as it is.
         m_wantWidth = textureWidth;
         m_wantHeight = textureHeight;
+        m_wantYuv = m_yuv;
         return;
     }
     const bool ahead = m_ahead != nullptr;
@@ -307,6 +302,8 @@ void CAvi::resizePicture()
     dibBits = std::move(pixels);
     textureWidth = m_wantWidth;
     textureHeight = m_wantHeight;
+    m_yuv = m_wantYuv;
+    drawDib->SetPicture(m_yuv ? FrameStretcher::Picture::Yuv420 : FrameStretcher::Picture::Rgba);
     if (ahead) {
         m_ahead = std::make_unique<DecodeAhead>(*getFrame, *drawDib, textureWidth, textureHeight);
         if (!m_ahead->pixels())
@@ -314,11 +311,35 @@ void CAvi::resizePicture()
     }
 }
 
+int CAvi::CodedMatrix() const
+{
+    if (!format)
+        return 0;
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format->format));
+    if (!description || (description->flags & AV_PIX_FMT_FLAG_RGB))
+        return 0;
+    switch (format->color_space) {
+    case AVCOL_SPC_UNSPECIFIED:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        return 601;
+    case AVCOL_SPC_BT709:
+        return 709;
+    default:
+        return 0;
+    }
+}
+
 void CAvi::BindPicture()
 {
-    if (texture == 0)
+    if (!dibBits)
         return;
+    if (texture == 0)
+        glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // YUV planes are no texture; the texture keeps what it had.
+    if (m_yuv)
+        return;
     if (!m_stale && m_uploadedWidth == textureWidth && m_uploadedHeight == textureHeight)
         return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -332,6 +353,17 @@ void CAvi::BindPicture()
                      dibBits.get());
         m_uploadedWidth = textureWidth;
         m_uploadedHeight = textureHeight;
+        // Clamped, so that filtering at the picture's edges takes no colour
+        // from the opposite edge; filtered until Bind finds it shown at its
+        // own size.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        m_nearest = false;
+        // The picture is opaque whatever alpha a clip carries, as a picture
+        // of three colours would be.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     m_stale = false;
 }
@@ -427,6 +459,8 @@ void CAvi::Close()
     m_uploadedWidth = 0;
     m_uploadedHeight = 0;
     m_stale = false;
+    m_wantYuv = false;
+    m_yuv = false;
     frameWidth = 0;
     frameHeight = 0;
     elapsed = 0;

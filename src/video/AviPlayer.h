@@ -79,7 +79,15 @@ public:
     // each frame is converted, so that it is scaled once and well and then
     // shown texel for pixel: at once when the decoder still holds the
     // frame shown, else from the next frame. 0 keeps the size it has.
-    void ShowAt(int width, int height);
+    // yuv makes it 4:2:0 YUV planes in the clip's own matrix rather than
+    // RGBA (see FrameStretcher), for frames composed in a video encoder's
+    // pixels; such a picture is never put into the texture.
+    void ShowAt(int width, int height, bool yuv = false);
+    // Whether the picture is YUV planes (ShowAt).
+    bool PictureYuv() const { return m_yuv; }
+    // The matrix the clip's colours are coded in: 601 (also where the file
+    // does not say), 709, or 0 for another or for a clip coded in RGB.
+    int CodedMatrix() const;
     // Binds the texture, with the latest picture put into it.
     void BindPicture();
     // Releases the file, decoder, pixels and texture; closing a closed
@@ -147,9 +155,12 @@ private:
     bool m_nearest = false;
     // The largest side a picture may have here.
     int m_largest = 0;
-    // The size ShowAt asked for, which the next frame converted takes.
+    // The size and kind ShowAt asked for, which the next frame converted
+    // takes; and the kind the picture is.
     int m_wantWidth = 0;
     int m_wantHeight = 0;
+    bool m_wantYuv = false;
+    bool m_yuv = false;
     // The texture's allocated size, and whether dibBits changed since it
     // was filled.
     int m_uploadedWidth = 0;

@@ -13,6 +13,13 @@ struct SwsContext;
 // interpolated to every pixel, the same on every run.
 class FrameStretcher {
 public:
+    // What Draw makes: red-green-blue-alpha bytes, bottom row first (for
+    // a texture); or limited-range 4:2:0 YUV planes, top row first, one
+    // after the other in the picture's bytes (Y width by height, then U
+    // and V of (width + 1) / 2 by (height + 1) / 2), for frames composed
+    // in a video encoder's own pixels. YUV stays in the clip's own matrix.
+    enum class Picture { Rgba, Yuv420 };
+
     FrameStretcher() = default;
     ~FrameStretcher();
 
@@ -23,7 +30,14 @@ public:
     // pixels; false when FFmpeg cannot convert the frame's format.
     bool Draw(const AVFrame& frame, std::uint8_t* pixels, int width, int height);
 
+    // Pictures from the next Draw on are of this kind.
+    void SetPicture(Picture picture) { m_picture = picture; }
+    Picture picture() const { return m_picture; }
+
 private:
+    bool drawYuv(const AVFrame& frame, std::uint8_t* pixels, int width, int height);
+
+    Picture m_picture = Picture::Rgba;
     SwsContext* m_context = nullptr;
     // The source colour description the context was set up for.
     int m_colorspace = -1;

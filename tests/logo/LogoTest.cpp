@@ -6,7 +6,7 @@
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
-#include "StageSamples.h"
+#include "LogoLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,11 @@ protected:
     {
         stage::ResetScene();
         std::string error;
+        // Every frame drawn with OpenGL, as the plain frame is, so that the
+        // two are alike to the bit.
+        setenv("VELMORA_COMPOSITE", "0", 1);
         m_renderer = HeadlessRenderer::Create(720, 576, 25, error);
+        unsetenv("VELMORA_COMPOSITE");
         ASSERT_TRUE(m_renderer) << error;
     }
     void TearDown() override { stage::ResetScene(); }
@@ -106,25 +110,19 @@ protected:
     // The same frame drawn the plain way from the points the logo frame
     // left in g_logoGlyphs: an empty stage, then each contour as a line
     // loop and each entry tessellated at its placed points, in immediate
-    // mode, as nothing were kept from an earlier frame. Frames are drawn
-    // with several samples a pixel, and so is this one.
+    // mode, as nothing were kept from an earlier frame. Logos are drawn
+    // in a layer of four samples a pixel, and so is this one.
     Image plainFrame(const Logo& logo)
     {
-        GLuint colour = 0;
-        GLuint sampled = 0;
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, kStageSamples, GL_RGBA8, 720, 576);
-        glGenFramebuffers(1, &sampled);
-        glBindFramebuffer(GL_FRAMEBUFFER, sampled);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
         std::vector<std::unique_ptr<Logo>> logos;
         logos.swap(g_logoList);
         stage::FrameOptions options;
         options.guides = false;
         stage::Draw(StageCamera(), options);
         logos.swap(g_logoList);
-        glLineWidth(logo.outlineWidth);
+        LogoLayer layer;
+        EXPECT_TRUE(layer.begin(720, 576, PixelBox{0, 0, 720, 576}));
+        glLineWidth(logo.outlineWidth * LogoLayer::kScale);
         glColor4f(logo.outlineColour.red, logo.outlineColour.green, logo.outlineColour.blue, logo.outlineColour.alpha);
         for (const auto& entry : g_logoGlyphs) {
             for (int c = 0; c < entry->contourCount(); ++c) {
@@ -141,12 +139,7 @@ protected:
         glColor4f(logo.fillColour.red, logo.fillColour.green, logo.fillColour.blue, logo.fillColour.alpha);
         for (const auto& entry : g_logoGlyphs)
             GlyphTessellator(entry.get()).tessellate();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sampled);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, 720, 576, 0, 0, 720, 576, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &sampled);
-        glDeleteRenderbuffers(1, &colour);
+        layer.end();
 
         Image image;
         image.width = 720;
@@ -217,7 +210,8 @@ struct LogoState {
 // the triangles of the flat layout, while a turned logo tessellated
 // afresh may be cut into other triangles over the same area; where two
 // of them meet, a pixel on their shared edge can be covered twice or
-// once, so the plain drawing may differ in a pixel or two.
+// once, so the plain drawing may differ in a few pixels: at four samples
+// a pixel, in a sample of each of up to four pixels.
 TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
 {
     const std::vector<LogoState> cases = {
@@ -245,7 +239,7 @@ TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
             states.push_back(now);
             kept.push_back(frame());
             const Image plain = plainFrame(spinning);
-            EXPECT_LE(differing(kept.back(), plain), 2) << "frame " << k;
+            EXPECT_LE(differing(kept.back(), plain), 4) << "frame " << k;
             EXPECT_GT(kept.back().countBrighterThan(0), 100) << "frame " << k;
         }
         for (std::size_t k = 0; k < states.size(); ++k) {

@@ -1,0 +1,113 @@
+#include "Pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+// Where the stage fills the frame at rest, `velmora render` composes its
+// frames on the processor and draws only the logo with OpenGL; with
+// VELMORA_COMPOSITE=0 it draws them all with OpenGL. Both make the same
+// pictures.
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return std::string(VELMORA_VIDEO_FIXTURES) + "/" + name;
+}
+
+class RenderCompose : public ::testing::Test {
+protected:
+    QString path(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)); }
+    QString write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name).toStdString()) << text;
+        return path(name);
+    }
+    // Renders scene to output, composed or all with OpenGL; the exit
+    // status, with standard error on failure.
+    void render(const QString& scene, const QString& output, bool composite, const QStringList& options) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_COMPOSITE"), composite ? QStringLiteral("1") : QStringLiteral("0"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VELMORA_BINARY),
+                      QStringList{QStringLiteral("render"), scene, QStringLiteral("-o"), output, QStringLiteral("--quiet")}
+                          + options);
+        ASSERT_TRUE(process.waitForFinished(300000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+        return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return largest;
+}
+
+// Every example, and a scene for each thing a frame holds, rendered both
+// ways for some frames, agree within 2 levels in every channel of every
+// pixel: the clip scaled to the frame, text printed, faded and crawled,
+// spinning logos, the bars round a stage of another shape, and frames
+// that keep their alpha.
+TEST_F(RenderCompose, ComposedFramesAreTheFramesOpenGlDraws)
+{
+    const std::string examples = std::string(VELMORA_SOURCE_DIR) + "/examples/";
+    const std::string clip = fixture("three.avi");
+    const std::string text = path("lines.txt").toStdString();
+    std::ofstream(text) << "Composed on the processor\nand laid over the clip\n";
+    const std::string titled = R"({"texts": [{"file": ")" + text
+        + R"(", "printMethod": "all", "location": "TL", "colour": [1, 1, 0.6, 0.9]},
+                                 {"file": ")" + text + R"(", "printMethod": "pan", "colour": [0.4, 1, 1, 1]}],
+            "logos": [{"text": "Velmora", "spinSpeed": [3, 7, 0], "outlineWidth": 3,
+                       "fillColour": [1, 0.5, 0.1, 0.7], "outlineColour": [0.3, 0.6, 1, 1]}],
+            "background": ")" + clip + R"("})";
+    const struct {
+        const char* what;
+        std::string scene;
+        QStringList options;
+    } cases[] = {
+        {"demo", examples + "demo.json", {}},
+        {"print-all-lines", examples + "print-all-lines.json", {}},
+        {"print-single-lines", examples + "print-single-lines.json", {}},
+        {"single-line-pan", examples + "single-line-pan.json", {}},
+        {"spin-and-pivot", examples + "spin-and-pivot.json", {}},
+        {"a small clip scaled to the frame", write("clip.json", R"({"background": ")" + clip + R"("})").toStdString(), {}},
+        {"text, a crawl and a logo over the clip", write("titled.json", titled).toStdString(), {}},
+        {"bars round the stage", write("bars.json", titled).toStdString(), {QStringLiteral("--size"), QStringLiteral("800x500")}},
+        {"alpha kept", write("alpha.json", titled).toStdString(), {QStringLiteral("--alpha")}},
+        {"fades", write("fades.json", R"({"texts": [{"file": ")" + text
+                                            + R"(", "printMethod": "single", "sentenceTime": 6, "fadeStep": 0.3,
+                                               "location": "C"}]})").toStdString(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString scene = QString::fromStdString(c.scene);
+        const QStringList options = c.options + QStringList{QStringLiteral("--frames"), QStringLiteral("7")};
+        render(scene, path(std::string(c.what) + "-composed-%d.png"), true, options);
+        render(scene, path(std::string(c.what) + "-drawn-%d.png"), false, options);
+        for (int n = 0; n < 7; ++n) {
+            const Image composed = ReadPng(path(std::string(c.what) + "-composed-" + std::to_string(n) + ".png").toStdString());
+            const Image drawn = ReadPng(path(std::string(c.what) + "-drawn-" + std::to_string(n) + ".png").toStdString());
+            ASSERT_GT(drawn.width, 0);
+            EXPECT_LE(largestDifference(composed, drawn), 2) << "frame " << n;
+        }
+    }
+}
+
+}
