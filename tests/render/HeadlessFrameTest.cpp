@@ -2,11 +2,14 @@
 #include "HeadlessRenderer.h"
 #include "Logo.h"
 #include "Pixels.h"
+#include "SceneFile.h"
 #include "SceneRegistry.h"
+#include "YuvConverter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -399,4 +402,80 @@ TEST(HeadlessFrame, LogosAreDrawnForThePixelsShape)
     stage::ResetScene();
 }
 
+}
+
+namespace {
+
+// The frames of scene, as YUV planes: composed in YUV for a writer that
+// takes it, or, with VELMORA_COMPOSITE=0, drawn with OpenGL and converted.
+std::vector<std::vector<std::uint8_t>> yuvFrames(const std::string& scene, bool composed, int count)
+{
+    if (!composed)
+        setenv("VELMORA_COMPOSITE", "0", 1);
+    auto renderer = makeRenderer();
+    unsetenv("VELMORA_COMPOSITE");
+    stage::ResetScene();
+    StageCamera camera;
+    std::string error;
+    EXPECT_TRUE(SceneFile::Load("scene.json", scene, camera, error)) << error;
+    stage::FrameOptions options;
+    options.guides = false;
+    const YuvConverter converter(YuvConverter::Matrix::BT601);
+    EXPECT_EQ(renderer->outputYuv(&converter, camera, options), composed);
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int k = 0; k < count; ++k) {
+        std::vector<std::uint8_t> pixels;
+        renderer->drawFrame(camera, options, pixels);
+        if (!composed) {
+            std::vector<std::uint8_t> planes(720 * 576 * 3 / 2);
+            std::uint8_t* const to[3] = {planes.data(), planes.data() + 720 * 576, planes.data() + 720 * 576 * 5 / 4};
+            const int linesizes[3] = {720, 360, 360};
+            converter.convert(pixels.data(), 720 * 4, 720, 576, to, linesizes);
+            pixels = std::move(planes);
+        }
+        frames.push_back(std::move(pixels));
+        renderer->tick();
+    }
+    renderer.reset();
+    stage::ResetScene();
+    return frames;
+}
+
+}
+
+// Frames for an H.264 writer are composed in its own YUV: they are the
+// frames OpenGL draws, converted as the writer converts them, within 2
+// levels in every luma and chroma sample, over black and over clips of
+// one colour, with text printed and fading and a logo spinning.
+TEST(HeadlessFrame, YuvFramesAreTheDrawnFramesConverted)
+{
+    const std::string fixtures = std::string(VELMORA_VIDEO_FIXTURES) + "/";
+    const std::string titles = R"("texts": [{"lines": ["Over the frame", "in YUV"], "printMethod": "all",
+                                             "colour": [1, 0.8, 0.3, 0.9], "pointSize": 30},
+                                            {"lines": ["Fading"], "printMethod": "single", "location": "BC",
+                                             "fadeStep": 0.3, "colour": [0.2, 0.9, 1, 1]}],
+                                  "logos": [{"text": "YUV", "spinSpeed": [0, 9, 0], "outlineWidth": 2,
+                                             "fillColour": [0.2, 0.9, 0.3, 0.8]}])";
+    const struct {
+        const char* what;
+        std::string scene;
+    } cases[] = {
+        {"over black", "{" + titles + "}"},
+        // Full range, scaled from 64x48 into the frame's limited range.
+        {"over a clip", "{" + titles + R"(, "background": ")" + fixtures + R"(solid-full.mkv"})"},
+        // Coded in another matrix: drawn and converted.
+        {"over a BT.709 clip", "{" + titles + R"(, "background": ")" + fixtures + R"(solid-709.mkv"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto composed = yuvFrames(c.scene, true, 4);
+        const auto drawn = yuvFrames(c.scene, false, 4);
+        for (std::size_t k = 0; k < composed.size(); ++k) {
+            ASSERT_EQ(composed[k].size(), drawn[k].size());
+            int largest = 0;
+            for (std::size_t i = 0; i < composed[k].size(); ++i)
+                largest = std::max(largest, std::abs(int(composed[k][i]) - int(drawn[k][i])));
+            EXPECT_LE(largest, 2) << "frame " << k;
+        }
+    }
 }
