@@ -99,7 +99,11 @@ the render then ends with exit status 3. Frames are encoded on a thread of
 their own while the next is drawn, and the background's next frame is
 decoded meanwhile; with the environment variable VELMORA_SEQUENTIAL=1 each
 frame is decoded, drawn and written before the next (the same frames, more
-slowly).
+slowly). Where the stage fills the frame with the camera at rest (and no
+--guides or --framing wide), frames are composed on the processor, H.264
+ones in the encoder's own YUV, and only the logo is drawn with OpenGL;
+VELMORA_COMPOSITE=0 draws every frame with OpenGL (the same frames within
+2 levels).
 
 Exit status:
   0    done
