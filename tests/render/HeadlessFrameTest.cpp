@@ -479,3 +479,52 @@ TEST(HeadlessFrame, YuvFramesAreTheDrawnFramesConverted)
         }
     }
 }
+
+// Frames are composed on the processor only where the stage is the frame
+// at rest; a moved or turned camera, the wide framing and the guides are
+// drawn with OpenGL, and YUV frames need the stage to be the whole frame
+// in whole chroma samples.
+TEST(HeadlessFrame, ComposedOnlyWhereTheStageIsTheFrameAtRest)
+{
+    StageCamera turned;
+    turned.m_rotY = 10;
+    StageCamera panned;
+    panned.m_panX = 5;
+    StageCamera zoomed;
+    zoomed.m_zoom = -30;
+    stage::FrameOptions plain;
+    plain.guides = false;
+    stage::FrameOptions guides;
+    guides.guides = true;
+    const struct {
+        const char* what;
+        int width;
+        int height;
+        stage::Framing framing;
+        StageCamera camera;
+        stage::FrameOptions options;
+        bool rgba;
+        bool yuv;
+    } cases[] = {
+        {"at rest", 720, 576, stage::Framing::Stage, StageCamera(), plain, true, true},
+        {"turned", 720, 576, stage::Framing::Stage, turned, plain, false, false},
+        {"panned", 720, 576, stage::Framing::Stage, panned, plain, false, false},
+        {"zoomed", 720, 576, stage::Framing::Stage, zoomed, plain, false, false},
+        {"wide", 720, 576, stage::Framing::Wide, StageCamera(), plain, false, false},
+        {"guides", 720, 576, stage::Framing::Stage, StageCamera(), guides, false, false},
+        {"bars round the stage", 800, 576, stage::Framing::Stage, StageCamera(), plain, true, false},
+        {"odd height", 720, 575, stage::Framing::Stage, StageCamera(), plain, true, false},
+    };
+    ResetSceneRegistry();
+    g_stageWidth = 720;
+    g_stageHeight = 576;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto renderer = makeRenderer(c.width, c.height);
+        ASSERT_TRUE(renderer);
+        renderer->setView(c.framing, 1);
+        EXPECT_EQ(stage::CanCompose(c.camera, c.options, false), c.rgba);
+        EXPECT_EQ(stage::CanCompose(c.camera, c.options, true), c.yuv);
+    }
+    ResetSceneRegistry();
+}
