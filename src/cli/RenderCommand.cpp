@@ -540,9 +540,10 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         if (!SceneFile::StageSize(options.scene, sceneText, options.width, options.height, error))
             return fail(kExitUsage, error);
     }
-    std::unique_ptr<HeadlessRenderer> renderer = HeadlessRenderer::Create(options.width, options.height, options.rate, error);
-    if (!renderer)
-        return fail(kExitFailure, "cannot draw without a window: " + error);
+    // The drawing context is made once the scene shows it is needed: a
+    // scene without a logo is composed without one.
+    std::unique_ptr<HeadlessRenderer> renderer
+        = HeadlessRenderer::CreateWithoutContext(options.width, options.height, options.rate);
 
     stage::ResetScene();
     StageCamera camera;
@@ -566,13 +567,15 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     // PNG has square pixels.
     renderer->setView(options.framing,
                       video ? static_cast<double>(format.pixelAspectNum) / format.pixelAspectDen : 1.0);
+    stage::FrameOptions frameOptions;
+    frameOptions.guides = options.guides;
+    frameOptions.alpha = options.alpha;
+    if (!renderer->prepare(camera, frameOptions, error))
+        return fail(kExitFailure, "cannot draw without a window: " + error);
     std::unique_ptr<FrameWriter> writer = FrameWriter::Create(output, format, error);
     if (!writer)
         return fail(kExitFailure, error);
 
-    stage::FrameOptions frameOptions;
-    frameOptions.guides = options.guides;
-    frameOptions.alpha = options.alpha;
     // An encoder that takes YUV is given frames composed in it, where they
     // can be, rather than converted from RGBA.
     if (renderer->outputYuv(writer->yuvInput(), camera, frameOptions))

@@ -196,6 +196,13 @@ void restorePixelState(const UnpackState& saved)
         glPixelStorei(kUnpackParameters[i], saved[i]);
 }
 
+std::array<int, 4> currentViewport()
+{
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    return {viewport[0], viewport[1], viewport[2], viewport[3]};
+}
+
 std::array<std::uint8_t, 4> currentColour()
 {
     std::array<GLfloat, 4> current{};
@@ -215,7 +222,7 @@ void PixmapFont::output(std::string_view text)
     glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
     std::array<GLfloat, 4> start{};
     glGetFloatv(GL_CURRENT_RASTER_POSITION, start.data());
-    const std::array<float, 2> end = place(start[0], start[1], text, colour, valid != 0);
+    const std::array<float, 2> end = place(start[0], start[1], text, colour, valid != 0, currentViewport());
     // The raster position ends where the glyphs moved it.
     moveRaster(end[0] - start[0], end[1] - start[1]);
     restorePixelState(saved);
@@ -227,16 +234,30 @@ void PixmapFont::outputAt(float x, float y, std::string_view text)
         return;
     const std::array<std::uint8_t, 4> colour = currentColour();
     const UnpackState saved = setPixelState();
-    place(x, y, text, colour, true);
+    place(x, y, text, colour, true, currentViewport());
+    restorePixelState(saved);
+}
+
+void PixmapFont::outputAt(float x, float y, std::string_view text, const std::array<float, 4>& colour,
+                          const std::array<int, 4>& viewport)
+{
+    if (!m_glyphs)
+        return;
+    const std::array<std::uint8_t, 4> bytes{colourByte(colour[0]), colourByte(colour[1]), colourByte(colour[2]),
+                                            colourByte(colour[3])};
+    if (g_canvas) {
+        place(x, y, text, bytes, true, viewport);
+        return;
+    }
+    const UnpackState saved = setPixelState();
+    place(x, y, text, bytes, true, viewport);
     restorePixelState(saved);
 }
 
 std::array<float, 2> PixmapFont::place(float x, float y, std::string_view text,
-                                       const std::array<std::uint8_t, 4>& colour, bool draw)
+                                       const std::array<std::uint8_t, 4>& colour, bool draw,
+                                       const std::array<int, 4>& viewport)
 {
-    std::array<GLint, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
-
     // Each glyph's box lands where the layout puts its origin, moved by
     // the box's corner, in the frame buffer's own single precision. Glyphs
     // wholly outside the viewport are left out: a long pan line shows only

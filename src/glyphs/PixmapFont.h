@@ -56,6 +56,11 @@ public:
     // is: glyphs outside the viewport are left out. The raster position is
     // not used and not moved.
     void outputAt(float x, float y, std::string_view text);
+    // The same in colour (red, green, blue, alpha, 0 to 1) with the
+    // viewport given (x, y, width, height): into the canvas when one is
+    // set, without asking OpenGL for anything.
+    void outputAt(float x, float y, std::string_view text, const std::array<float, 4>& colour,
+                  const std::array<int, 4>& viewport);
     // In whole pixels: the laid-out line's advance, truncated; 0 when not
     // created.
     int width(std::string_view text);
@@ -110,7 +115,7 @@ private:
     // Places and draws the glyphs from window position (x, y); returns
     // where the glyphs moved it.
     std::array<float, 2> place(float x, float y, std::string_view text, const std::array<std::uint8_t, 4>& colour,
-                               bool draw);
+                               bool draw, const std::array<int, 4>& viewport);
     void drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
                     const std::array<int, 4>& viewport);
     // Blends the image's runs into the canvas with its corner at window

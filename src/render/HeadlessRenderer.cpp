@@ -1,6 +1,7 @@
 #include "HeadlessRenderer.h"
 
 #include "AviPlayer.h"
+#include "Logo.h"
 #include "SceneRegistry.h"
 
 #include <GL/gl.h>
@@ -22,20 +23,20 @@ constexpr std::uint32_t kOpaque = std::bit_cast<std::uint32_t>(std::array<std::u
 
 std::unique_ptr<HeadlessRenderer> HeadlessRenderer::Create(int width, int height, FrameRate rate, std::string& error)
 {
-    // Every frame the software renderer takes and frees the same large
-    // blocks; handed back to the system each time, they cost a third of
-    // the render's system time in page faults. Kept, they cost a few MB.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    std::unique_ptr<EglHeadlessSurface> surface = EglHeadlessSurface::Create(width, height, error);
-    if (!surface)
+    std::unique_ptr<HeadlessRenderer> renderer(new HeadlessRenderer(width, height, rate));
+    if (!renderer->makeContext(error))
         return nullptr;
-    return std::unique_ptr<HeadlessRenderer>(new HeadlessRenderer(std::move(surface), rate));
+    return renderer;
 }
 
-HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate)
-    : m_surface(std::move(surface))
-    , m_rate(rate)
+std::unique_ptr<HeadlessRenderer> HeadlessRenderer::CreateWithoutContext(int width, int height, FrameRate rate)
+{
+    CAvi::SetTextures(false);
+    return std::unique_ptr<HeadlessRenderer>(new HeadlessRenderer(width, height, rate));
+}
+
+HeadlessRenderer::HeadlessRenderer(int width, int height, FrameRate rate)
+    : m_rate(rate)
     , m_ticksPerFrame(25.0 * rate.den / rate.num)
     , m_clock(&m_time)
 {
@@ -43,26 +44,63 @@ HeadlessRenderer::HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, 
     // camera or the wide framing do anyway.
     const char* composite = std::getenv("VELMORA_COMPOSITE");
     m_compose = !composite || std::string(composite) != "0";
+    m_view.width = width;
+    m_view.height = height;
+    stage::SetView(m_view);
+    m_clock.Start();
+}
+
+bool HeadlessRenderer::makeContext(std::string& error)
+{
+    if (m_surface)
+        return true;
+    // Every frame the software renderer takes and frees the same large
+    // blocks; handed back to the system each time, they cost a third of
+    // the render's system time in page faults. Kept, they cost a few MB.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    m_surface = EglHeadlessSurface::Create(m_view.width, m_view.height, error);
+    if (!m_surface)
+        return false;
+    CAvi::SetTextures(true);
     m_surface->makeCurrent();
     stage::SetupGLState();
-    m_view.width = m_surface->width();
-    m_view.height = m_surface->height();
     stage::SetupProjection(m_view);
-    m_clock.Start();
+    return true;
+}
+
+bool HeadlessRenderer::prepare(const StageCamera& camera, const stage::FrameOptions& options, std::string& error)
+{
+    setupView();
+    if (m_compose && !CurrentLogo() && stage::CanCompose(camera, options, false))
+        return true;
+    return makeContext(error);
+}
+
+void HeadlessRenderer::setupView()
+{
+    if (m_surface) {
+        m_surface->makeCurrent();
+        stage::SetupProjection(m_view);
+    } else {
+        stage::SetView(m_view);
+    }
 }
 
 void HeadlessRenderer::setView(stage::Framing framing, double pixelAspect)
 {
     m_view.framing = framing;
     m_view.pixelAspect = pixelAspect;
-    m_surface->makeCurrent();
-    stage::SetupProjection(m_view);
+    setupView();
 }
 
 HeadlessRenderer::~HeadlessRenderer()
 {
-    m_surface->makeCurrent();
+    if (m_surface)
+        m_surface->makeCurrent();
     CAvi::DestroyAll();
+    // Players opened from now on keep textures again, as by default.
+    CAvi::SetTextures(true);
 }
 
 const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& camera,
@@ -72,23 +110,47 @@ const std::vector<std::uint8_t>& HeadlessRenderer::drawFrame(const StageCamera& 
     return m_pixels;
 }
 
+bool HeadlessRenderer::compose(const StageCamera& camera, const stage::FrameOptions& options,
+                               std::vector<std::uint8_t>& pixels, bool yuv)
+{
+    if (!m_compose || (yuv && !clipInMatrix()))
+        return false;
+    // The logo needs the context, which prepare made where there is one.
+    std::string error;
+    if (CurrentLogo() && !makeContext(error))
+        return false;
+    setupView();
+    return stage::Compose(camera, timed(options), pixels, yuv ? &m_weights : nullptr);
+}
+
+bool HeadlessRenderer::draw(const StageCamera& camera, const stage::FrameOptions& options)
+{
+    std::string error;
+    if (!makeContext(error)) {
+        // Only where the context went missing after prepare found it could
+        // be made: the frame stays empty rather than the render failing.
+        return false;
+    }
+    setupView();
+    stage::Draw(camera, timed(options));
+    return true;
+}
+
 void HeadlessRenderer::drawFrame(const StageCamera& camera, const stage::FrameOptions& options,
                                  std::vector<std::uint8_t>& pixels)
 {
-    m_surface->makeCurrent();
     if (m_yuv) {
         bool composed = false;
         {
             StageTime time(m_stats, RenderStats::Draw);
-            stage::SetupProjection(m_view);
-            composed = m_compose && clipInMatrix() && stage::Compose(camera, timed(options), pixels, &m_weights);
+            composed = compose(camera, options, pixels, true);
         }
         if (!composed) {
             // Drawn in RGBA, then converted as a writer would.
             drawRgba(camera, options, m_rgba);
             StageTime time(m_stats, RenderStats::Convert);
-            const int width = m_surface->width();
-            const int height = m_surface->height();
+            const int width = m_view.width;
+            const int height = m_view.height;
             const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
             const int chromaWidth = (width + 1) / 2;
             pixels.resize(area + 2 * static_cast<std::size_t>(chromaWidth) * ((height + 1) / 2));
@@ -108,16 +170,17 @@ void HeadlessRenderer::drawRgba(const StageCamera& camera, const stage::FrameOpt
                                 std::vector<std::uint8_t>& pixels)
 {
     bool composed = false;
+    bool drawn = false;
     {
         StageTime time(m_stats, RenderStats::Draw);
-        stage::SetupProjection(m_view);
-        composed = m_compose && stage::Compose(camera, timed(options), pixels);
-        if (!composed)
-            stage::Draw(camera, timed(options));
+        composed = compose(camera, options, pixels, false);
+        drawn = !composed && draw(camera, options);
     }
-    if (!composed) {
+    if (drawn) {
         StageTime time(m_stats, RenderStats::ReadBack);
         m_surface->readPixels(pixels);
+    } else if (!composed) {
+        pixels.assign(static_cast<std::size_t>(m_view.width) * static_cast<std::size_t>(m_view.height) * 4, 0);
     }
     StageTime time(m_stats, RenderStats::Convert);
     if (options.alpha) {
@@ -147,8 +210,7 @@ void HeadlessRenderer::drawRgba(const StageCamera& camera, const stage::FrameOpt
 bool HeadlessRenderer::outputYuv(const YuvConverter* converter, const StageCamera& camera,
                                  const stage::FrameOptions& options)
 {
-    m_surface->makeCurrent();
-    stage::SetupProjection(m_view);
+    setupView();
     // Where frames are drawn with OpenGL anyway, the writer's thread
     // converts them, beside the drawing.
     if (!converter || !m_compose || !stage::CanCompose(camera, options, true))
@@ -168,15 +230,9 @@ bool HeadlessRenderer::clipInMatrix() const
 
 void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameOptions& options)
 {
-    m_surface->makeCurrent();
     {
         StageTime time(m_stats, RenderStats::Draw);
-        stage::SetupProjection(m_view);
-        const bool composed = m_compose
-            && (m_yuv && clipInMatrix() ? stage::Compose(camera, timed(options), m_pixels, &m_weights)
-                                        : stage::Compose(camera, timed(options), m_pixels));
-        if (!composed) {
-            stage::Draw(camera, timed(options));
+        if (!compose(camera, options, m_pixels, m_yuv && clipInMatrix()) && draw(camera, options)) {
             // The renderer's threads work on this frame while the next is set up.
             glFlush();
         }

@@ -24,6 +24,17 @@ class HeadlessRenderer {
 public:
     // Leaves the new context current, ready for a scene to load into it.
     static std::unique_ptr<HeadlessRenderer> Create(int width, int height, FrameRate rate, std::string& error);
+    // A renderer with no drawing context yet, for a scene that may need
+    // none: video players keep no textures (CAvi::SetTextures) until
+    // prepare finds frames that OpenGL draws.
+    static std::unique_ptr<HeadlessRenderer> CreateWithoutContext(int width, int height, FrameRate rate);
+    // Makes the drawing context, if there is none, where frames of this
+    // camera and options need one: a logo on the stage, or frames that
+    // cannot be composed. False, with error, when it cannot be made.
+    bool prepare(const StageCamera& camera, const stage::FrameOptions& options, std::string& error);
+    // Whether there is a drawing context (and with it the software
+    // renderer loaded).
+    bool hasContext() const { return m_surface != nullptr; }
     // The video players' textures live in this context, so they end with it.
     ~HeadlessRenderer();
 
@@ -56,14 +67,27 @@ public:
     // (borrowed).
     void measure(RenderStats* stats) { m_stats = stats; }
 
-    int width() const { return m_surface->width(); }
-    int height() const { return m_surface->height(); }
+    int width() const { return m_view.width; }
+    int height() const { return m_view.height; }
 
 private:
-    HeadlessRenderer(std::unique_ptr<EglHeadlessSurface> surface, FrameRate rate);
+    HeadlessRenderer(int width, int height, FrameRate rate);
+    // Makes the context current and sets the view up in it; without a
+    // context, only the view.
+    void setupView();
+    // The context, made now if there is none; false with error when it
+    // cannot be made.
+    bool makeContext(std::string& error);
     // options, with the motion of one frame at the render's rate, and
     // the renderer's logo layer.
     stage::FrameOptions timed(const stage::FrameOptions& options);
+    // Composes the frame (in YUV with yuv) where it can; false where it
+    // cannot, with nothing moved on.
+    bool compose(const StageCamera& camera, const stage::FrameOptions& options, std::vector<std::uint8_t>& pixels,
+                 bool yuv);
+    // Draws the frame with OpenGL, making the context if there is none;
+    // false, with nothing drawn, when it cannot be made.
+    bool draw(const StageCamera& camera, const stage::FrameOptions& options);
     // drawFrame in RGBA.
     void drawRgba(const StageCamera& camera, const stage::FrameOptions& options, std::vector<std::uint8_t>& pixels);
     // Whether the background, if any, is coded in the YUV frames' matrix.

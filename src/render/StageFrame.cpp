@@ -114,6 +114,143 @@ void applyProjection()
     glLoadIdentity();
 }
 
+
+// Column-major 4 by 4 matrices, as OpenGL keeps them, for placing text
+// without asking OpenGL.
+using Matrix = std::array<double, 16>;
+
+constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// a times b.
+Matrix times(const Matrix& a, const Matrix& b)
+{
+    Matrix product{};
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[column * 4 + k];
+            product[column * 4 + row] = sum;
+        }
+    }
+    return product;
+}
+
+Matrix translation(double x, double y, double z)
+{
+    Matrix m = kIdentity;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+}
+
+Matrix scaling(double x, double y, double z)
+{
+    Matrix m = kIdentity;
+    m[0] = x;
+    m[5] = y;
+    m[10] = z;
+    return m;
+}
+
+// Degrees about the x axis (axis 0) or the y axis (axis 1).
+Matrix rotation(double degrees, int axis)
+{
+    const double radians = degrees * std::numbers::pi / 180;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    Matrix m = kIdentity;
+    if (axis == 0) {
+        m[5] = c;
+        m[6] = s;
+        m[9] = -s;
+        m[10] = c;
+    } else {
+        m[0] = c;
+        m[2] = -s;
+        m[8] = s;
+        m[10] = c;
+    }
+    return m;
+}
+
+Matrix frustum(double left, double right, double bottom, double top, double nearPlane, double farPlane)
+{
+    Matrix m{};
+    m[0] = 2 * nearPlane / (right - left);
+    m[5] = 2 * nearPlane / (top - bottom);
+    m[8] = (right + left) / (right - left);
+    m[9] = (top + bottom) / (top - bottom);
+    m[10] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    m[11] = -1;
+    m[14] = -2 * farPlane * nearPlane / (farPlane - nearPlane);
+    return m;
+}
+
+Matrix perspective(double fieldOfView, double aspect, double nearPlane, double farPlane)
+{
+    const double top = nearPlane * std::tan(fieldOfView / 2 * std::numbers::pi / 180);
+    return frustum(-top * aspect, top * aspect, -top, top, nearPlane, farPlane);
+}
+
+// From eye towards centre, y up, as gluLookAt.
+Matrix lookAt(double eyeX, double eyeY, double eyeZ, double centreX, double centreY, double centreZ)
+{
+    double f[3] = {centreX - eyeX, centreY - eyeY, centreZ - eyeZ};
+    const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (double& v : f)
+        v /= length;
+    // side = f x up, with up (0, 1, 0); then up again = side x f.
+    double side[3] = {-f[2], 0, f[0]};
+    const double sideLength = std::sqrt(side[0] * side[0] + side[2] * side[2]);
+    side[0] /= sideLength;
+    side[2] /= sideLength;
+    const double up[3] = {side[1] * f[2] - side[2] * f[1], side[2] * f[0] - side[0] * f[2],
+                          side[0] * f[1] - side[1] * f[0]};
+    Matrix m = kIdentity;
+    for (int i = 0; i < 3; ++i) {
+        m[i * 4 + 0] = side[i];
+        m[i * 4 + 1] = up[i];
+        m[i * 4 + 2] = -f[i];
+    }
+    return times(m, translation(-eyeX, -eyeY, -eyeZ));
+}
+
+// What applyProjection gives OpenGL, and the viewport it sets.
+TextView textView(const StageCamera& camera)
+{
+    const View& view = g_view;
+    const int height = std::max(view.height, 1);
+    const double w = stageWidth();
+    const double h = stageHeight();
+    const double units = h / kLayoutHeight;
+    TextView text;
+    if (view.framing == Framing::Wide) {
+        const double k = view.pixelAspect;
+        text.viewport = {0, 0, view.width, height};
+        text.projection = perspective(kFieldOfView, view.width * view.pixelAspect / height, kNear * units, kFar * units);
+        text.projection = times(text.projection, lookAt(k * w / 2, h / 2, kWideEyeDistance * units, k * w / 2, h / 2, 0));
+        text.projection = times(text.projection, translation(0, kCameraRestY * units, kCameraRestZ * units));
+        text.projection = times(text.projection, scaling(k, 1, 1));
+    } else {
+        const StageBox box = FindStageBox(view);
+        const double k = view.pixelAspect * (box.width / w) / (box.height / h);
+        text.viewport = {static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
+                         static_cast<int>(box.height)};
+        const double distance = h / 2 / tanHalfField();
+        const double nearPlane = kNear * units;
+        const double atNear = nearPlane / distance;
+        text.projection = frustum(-k * w / 2 * atNear, k * w / 2 * atNear, -h / 2 * atNear, h / 2 * atNear, nearPlane,
+                                  kFar * units);
+        text.projection = times(text.projection, translation(-k * w / 2, -h / 2, -distance));
+        text.projection = times(text.projection, scaling(k, 1, 1));
+    }
+    text.camera = times(translation(camera.m_panX, camera.m_panY, camera.m_zoom), rotation(camera.m_rotX, 0));
+    text.camera = times(text.camera, rotation(camera.m_rotY, 1));
+    return text;
+}
+
 }
 
 StageBox FindStageBox(const View& view)
@@ -151,6 +288,11 @@ void SetupProjection(const View& view)
 {
     g_view = view;
     applyProjection();
+}
+
+void SetView(const View& view)
+{
+    g_view = view;
 }
 
 namespace {
@@ -376,9 +518,10 @@ void Draw(const StageCamera& camera, const FrameOptions& options)
     drawBackground(camera, options);
     // Every active block, in list order: a later block is drawn over an
     // earlier one.
+    const TextView view = textView(camera);
     for (const auto& block : g_textList) {
         if (block->active == 1)
-            block->draw(g_view.pixelAspect, options.ticks);
+            block->draw(view, g_view.pixelAspect, options.ticks);
     }
     if (Logo* logo = CurrentLogo())
         drawLogo(*logo, options);
@@ -403,7 +546,6 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
 {
     if (!CanCompose(camera, options, yuv != nullptr))
         return false;
-    applyProjection();
     const StageBox stage = FindStageBox(g_view);
     const int boxX = static_cast<int>(stage.x);
     const int boxY = static_cast<int>(stage.y);
@@ -445,20 +587,22 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
         }
     }
 
-    applyCamera(camera);
-    // As the background leaves it in Draw: the logo is drawn untextured.
-    glDisable(GL_TEXTURE_2D);
     PixelCanvas canvas{pixels.data(), width, height, options.alpha, yuv};
     PixmapFont::SetCanvas(&canvas);
+    const TextView view = textView(camera);
     for (const auto& block : g_textList) {
         if (block->active == 1)
-            block->draw(g_view.pixelAspect, options.ticks);
+            block->draw(view, g_view.pixelAspect, options.ticks);
     }
     PixmapFont::SetCanvas(nullptr);
 
     Logo* logo = CurrentLogo();
     if (!logo)
         return true;
+    applyProjection();
+    applyCamera(camera);
+    // As the background leaves it in Draw: the logo is drawn untextured.
+    glDisable(GL_TEXTURE_2D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Kept from frame to frame, so that composing allocates nothing.
     static std::vector<std::uint8_t> drawn;

@@ -80,6 +80,9 @@ void SetupGLState();
 // Viewport and projection for view; the frames drawn after it use its
 // pixel aspect. A height of 0 counts as 1.
 void SetupProjection(const View& view);
+// The view frames are made for, without touching OpenGL: for frames
+// composed without a drawing context.
+void SetView(const View& view);
 
 // Clears and draws one frame through the camera: guides, background,
 // text, logo. The caller then presents the frame (swap or read-back).
@@ -90,7 +93,8 @@ void Draw(const StageCamera& camera, const FrameOptions& options);
 // starts, no guides) and the background, if any, pictured at the stage's
 // size. The clip's picture is copied in, the text blended over it, and
 // only the logo is drawn by OpenGL, in the box round it, read back and
-// laid over. Needs the current context and projection as Draw does; the
+// laid over. Needs a current context only for the logo, and the view set
+// (SetView, or SetupProjection with the context); the
 // pixels are RGBA8, top row first, as wide and high as the view, alpha
 // as the frame's would be before it is read. With yuv they are 4:2:0 YUV
 // planes in that matrix instead (see PixelCanvas), made where the stage

@@ -8,8 +8,6 @@
 #include "TextEncoding.h"
 #include "WholeFile.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -44,16 +42,13 @@ double up(double y)
     return y * g_stageHeight / kLayoutHeight;
 }
 
-// A stage point's window position through the current matrices; false
-// when it is not in front of the eye.
-bool windowPosition(double x, double y, double& windowX, double& windowY)
+constexpr std::array<double, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// A stage point's window position through projection and model-view onto
+// viewport; false when it is not in front of the eye.
+bool windowPosition(const std::array<double, 16>& projection, const std::array<double, 16>& modelView,
+                    const std::array<int, 4>& viewport, double x, double y, double& windowX, double& windowY)
 {
-    std::array<double, 16> projection{};
-    std::array<double, 16> modelView{};
-    std::array<GLint, 4> viewport{};
-    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
     std::array<double, 4> eye{};
     for (int row = 0; row < 4; ++row)
         eye[row] = modelView[row] * x + modelView[4 + row] * y + modelView[12 + row];
@@ -218,13 +213,14 @@ void TextBlock::takeLines(std::vector<std::string> newLines)
         text += (i == 0 ? "" : kPanGap) + lines[i];
 }
 
-void TextBlock::draw(double pixelAspect, double ticks)
+void TextBlock::draw(const TextView& view, double pixelAspect, double ticks)
 {
+    m_view = &view;
+    m_modelView = view.camera;
     m_ticks = ticks;
     advanceClock();
     followFile();
     fontPath = fullFontPath();
-    glPushMatrix();
     if (!measureStage()) {
         m_pixelsAcross = 1;
         m_pixelsUp = 1;
@@ -243,7 +239,7 @@ void TextBlock::draw(double pixelAspect, double ticks)
     default:
         break;
     }
-    glPopMatrix();
+    m_view = nullptr;
 }
 
 // A repaint without a tick moves nothing; a stage clock set back (a new
@@ -271,14 +267,17 @@ float TextBlock::step() const
     return fadeStep;
 }
 
+bool TextBlock::windowPosition(double x, double y, double& windowX, double& windowY) const
+{
+    return ::windowPosition(m_view->projection, m_modelView, m_view->viewport, x, y, windowX, windowY);
+}
+
 bool TextBlock::measureStage()
 {
     // At rest: the model-view without the camera.
-    glPushMatrix();
-    glLoadIdentity();
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const bool seen = windowPosition(0, 0, x0, y0) && windowPosition(g_stageWidth, g_stageHeight, x1, y1);
-    glPopMatrix();
+    const bool seen = ::windowPosition(m_view->projection, kIdentity, m_view->viewport, 0, 0, x0, y0)
+        && ::windowPosition(m_view->projection, kIdentity, m_view->viewport, g_stageWidth, g_stageHeight, x1, y1);
     if (!seen || g_stageWidth <= 0 || g_stageHeight <= 0 || !(x1 > x0) || !(y1 > y0))
         return false;
     m_pixelsAcross = (x1 - x0) / g_stageWidth;
@@ -322,7 +321,7 @@ void TextBlock::outputOnStage(double x, double y, const std::string& s)
 {
     double windowX = 0, windowY = 0;
     if (windowPosition(x, y, windowX, windowY))
-        outputAt(static_cast<float>(windowX), static_cast<float>(windowY), s);
+        outputAt(static_cast<float>(windowX), static_cast<float>(windowY), s, m_colour, m_view->viewport);
 }
 
 double TextBlock::stageWidth(const std::string& s)
@@ -333,7 +332,7 @@ double TextBlock::stageWidth(const std::string& s)
 void TextBlock::printAllLines()
 {
     // The text stands still whatever the camera does.
-    glLoadIdentity();
+    m_modelView = kIdentity;
     // One line below the other by the face's own line height.
     const double pixelStep = static_cast<double>(lineHeight()) / 64;
     double baseline = 0, unused = 0;
@@ -343,13 +342,12 @@ void TextBlock::printAllLines()
     // Only the lines that reach into the viewport are laid out and drawn:
     // a long file costs what the stage shows of it. Glyphs reach a few
     // line heights beyond their baseline at most.
-    std::array<GLint, 4> viewport{};
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    const std::array<int, 4>& viewport = m_view->viewport;
     const double margin = 3 * pixelStep;
     const double last = static_cast<double>(lines.size() - 1);
     const double first = std::clamp(std::ceil((baseline - (viewport[1] + viewport[3] + margin)) / pixelStep), 0.0, last + 1);
     const double end = std::clamp(std::floor((baseline - (viewport[1] - margin)) / pixelStep), -1.0, last);
-    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
+    m_colour = {colour.red, colour.green, colour.blue, colour.alpha};
     for (auto i = static_cast<std::size_t>(first); static_cast<double>(i) <= end; ++i)
         outputOnStage(posX, posY - static_cast<double>(i) * step, lines[i]);
 }
@@ -358,7 +356,7 @@ void TextBlock::printSingleLine()
 {
     if (lines.empty())
         return;
-    glLoadIdentity();
+    m_modelView = kIdentity;
     if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size())
         lineIndex = 0;
     const std::string& line = lines[static_cast<std::size_t>(lineIndex)];
@@ -366,7 +364,7 @@ void TextBlock::printSingleLine()
 
     // The colour is taken before this frame's fade steps: a frame shows
     // the alpha the frame before it computed.
-    glColor4f(colour.red, colour.green, colour.blue, displayAlpha);
+    m_colour = {colour.red, colour.green, colour.blue, displayAlpha};
     const double t = sentenceTicks;
     const int window = fadeWindow();
     if (t + window >= sentenceTime)
@@ -393,12 +391,12 @@ void TextBlock::panLine()
 {
     // No model-view reset: the pan line moves with the camera. It is drawn
     // wherever it is, even with the stage's corner out of view.
-    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
+    m_colour = {colour.red, colour.green, colour.blue, colour.alpha};
     const double start = across(kPanStart);
     outputOnStage(start - panOffset, posY, text);
     // Round again once the last glyph has left the stage on the left,
     // with the file's new lines when it has some.
-    if (panOffset > start + stageWidth(text)) {
+    if (panOffset >= start + stageWidth(text)) {
         panOffset = 0;
         if (m_nextLines)
             takeLines(std::move(*m_nextLines));

@@ -5,6 +5,7 @@
 #include "FaceFileStamp.h"
 #include "FTSession.h"
 #include "PixmapFont.h"
+#include "TextView.h"
 
 #include <array>
 #include <memory>
@@ -37,15 +38,15 @@ public:
     // was, for the caller to say where the lines came from.
     void setLines(std::vector<std::string> newLines);
 
-    // Draws one frame by printMethod and moves the timing and the pan on.
-    // Needs the stage's OpenGL context, its projection set and the camera
-    // on the model-view matrix, which is left as it was found. Positions
-    // are stage positions; glyphs are rendered at the size the stage is
-    // seen at, for pixels pixelAspect wide to one high. The font is built
-    // again only when its file (path, or the file's identity, size or
-    // times), the point size or that size changed since the last frame.
-    // Timing, fades and the pan move on by ticks of the stage's 40 ms clock.
-    void draw(double pixelAspect = 1, double ticks = 1);
+    // Draws one frame by printMethod and moves the timing and the pan on,
+    // placed through view: with OpenGL, or into the canvas PixmapFont has
+    // (no drawing context needed then). Positions are stage positions;
+    // glyphs are rendered at the size the stage is seen at, for pixels
+    // pixelAspect wide to one high. The font is built again only when its
+    // file (path, or the file's identity, size or times), the point size
+    // or that size changed since the last frame. Timing, fades and the pan
+    // move on by ticks of the stage's 40 ms clock.
+    void draw(const TextView& view, double pixelAspect = 1, double ticks = 1);
 
     // What the anchor buttons do: store the code and move the offsets to
     // its row (and, in the left column, to the left margin), for the
@@ -114,12 +115,15 @@ private:
         double yScale = 1;
         bool operator==(const FontKey&) const = default;
     };
+    // A stage point's window position through the view and m_modelView;
+    // false when it is not in front of the eye.
+    bool windowPosition(double x, double y, double& windowX, double& windowY) const;
     // Pixels per stage unit at rest, across and up, read from the frame's
     // projection; false when the stage cannot be seen.
     bool measureStage();
     void prepareFont(double pixelAspect);
-    // Draws s with its origin at stage point (x, y) through the current
-    // matrices.
+    // Draws s in m_colour with its origin at stage point (x, y) through
+    // the view and m_modelView.
     void outputOnStage(double x, double y, const std::string& s);
     // A width in stage units.
     double stageWidth(const std::string& s);
@@ -159,6 +163,12 @@ private:
     double m_pixelsUp = 1;
     // Ticks of the stage's clock the frame being drawn moves on by.
     double m_ticks = 1;
+    // While drawing: the frame's view, the model-view text is placed
+    // through (the camera's, or none for text that stands still), and the
+    // colour it is drawn in.
+    const TextView* m_view = nullptr;
+    std::array<double, 16> m_modelView{};
+    std::array<float, 4> m_colour{};
 };
 
 // The lines of a text file's bytes, in UTF-8: a byte order mark at the

@@ -34,6 +34,7 @@ constexpr double kDefaultRate = 25;
 constexpr double kFrameTolerance = 1e-6;
 
 bool g_decodeAhead = true;
+bool g_textures = true;
 std::FILE* g_failureLines = stdout;
 
 bool fail(const VideoFailure& failure, const std::string& fileName, std::string* reason)
@@ -123,6 +124,11 @@ void CAvi::SetDecodeAhead(bool on)
     g_decodeAhead = on;
 }
 
+void CAvi::SetTextures(bool on)
+{
+    g_textures = on;
+}
+
 void CAvi::SetFailureLines(std::FILE* stream)
 {
     g_failureLines = stream;
@@ -169,7 +175,8 @@ bool CAvi::Open(const std::string& fileName, std::string* reason)
     // Without a current context OpenGL says nothing; the texture is made
     // later, where one is.
     GLint largest = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (g_textures)
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     m_largest = largest > 0 ? std::clamp(largest, 64, kLargestTexture) : kLargestTexture;
     textureWidth = std::min(frameWidth, m_largest);
     textureHeight = std::min(frameHeight, m_largest);
@@ -332,10 +339,13 @@ int CAvi::CodedMatrix() const
 
 void CAvi::BindPicture()
 {
-    if (!dibBits)
+    if (!dibBits || !g_textures)
         return;
-    if (texture == 0)
+    if (texture == 0) {
         glGenTextures(1, &texture);
+        m_uploadedWidth = 0;
+        m_uploadedHeight = 0;
+    }
     glBindTexture(GL_TEXTURE_2D, texture);
     // YUV planes are no texture; the texture keeps what it had.
     if (m_yuv)

@@ -49,6 +49,11 @@ public:
     // frame change on a thread of their own while the stage draws (the
     // default), or each frame at its change. The frames shown are the same.
     static void SetDecodeAhead(bool on);
+    // Whether players keep their pictures in OpenGL textures (the
+    // default). Off, they make no OpenGL call at all, for frames composed
+    // without a drawing context; on again, each makes its texture in the
+    // current context when it is next bound.
+    static void SetTextures(bool on);
     // Where a player that cannot open its file writes the failure's line:
     // standard output by default, nowhere when null (a program whose
     // standard output is for another, and that reports failures itself).

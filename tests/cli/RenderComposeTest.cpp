@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 // Where the stage fills the frame at rest, `velmora render` composes its
 // frames on the processor and draws only the logo with OpenGL; with
@@ -31,19 +32,30 @@ protected:
         std::ofstream(path(name).toStdString()) << text;
         return path(name);
     }
-    // Renders scene to output, composed or all with OpenGL; the exit
-    // status, with standard error on failure.
-    void render(const QString& scene, const QString& output, bool composite, const QStringList& options) const
+    // Runs velmora render on scene to output, composed or all with OpenGL,
+    // and with OpenGL's drivers or without any; the exit status and
+    // standard error.
+    std::pair<int, std::string> run(const QString& scene, const QString& output, bool composite,
+                                    const QStringList& options, bool drivers = true) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELMORA_COMPOSITE"), composite ? QStringLiteral("1") : QStringLiteral("0"));
+        // An empty folder of EGL vendors: no drawing context can be made.
+        if (!drivers)
+            environment.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_DIRS"), m_dir.path());
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(VELMORA_BINARY),
                       QStringList{QStringLiteral("render"), scene, QStringLiteral("-o"), output, QStringLiteral("--quiet")}
                           + options);
-        ASSERT_TRUE(process.waitForFinished(300000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        if (!process.waitForFinished(300000))
+            return {-1, "did not finish"};
+        return {process.exitCode(), process.readAllStandardError().toStdString()};
+    }
+    void render(const QString& scene, const QString& output, bool composite, const QStringList& options) const
+    {
+        const auto [status, error] = run(scene, output, composite, options);
+        ASSERT_EQ(status, 0) << error;
     }
 
     QTemporaryDir m_dir;
@@ -108,6 +120,34 @@ TEST_F(RenderCompose, ComposedFramesAreTheFramesOpenGlDraws)
             EXPECT_LE(largestDifference(composed, drawn), 2) << "frame " << n;
         }
     }
+}
+
+// A scene without a logo is composed without a drawing context: it renders
+// where none can be made, to the same frames, while a logo needs one.
+TEST_F(RenderCompose, SceneWithoutALogoNeedsNoDrawingContext)
+{
+    const std::string text = path("credits.txt").toStdString();
+    std::ofstream(text) << "No context\nneeded\n";
+    const std::string titles = R"({"texts": [{"file": ")" + text + R"(", "printMethod": "all"}],
+                                   "background": ")" + fixture("solid-full.mkv") + R"("})";
+    const QString scene = write("titles.json", titles);
+    const QStringList frames{QStringLiteral("--frames"), QStringLiteral("3")};
+    for (const char* output : {"titles-%d.png", "titles.mp4"}) {
+        SCOPED_TRACE(output);
+        const auto [status, error] = run(scene, path(std::string("bare-") + output), true, frames, false);
+        EXPECT_EQ(status, 0) << error;
+    }
+    render(scene, path("with-drivers-%d.png"), true, frames);
+    for (int n = 0; n < 3; ++n) {
+        const Image bare = ReadPng(path("bare-titles-" + std::to_string(n) + ".png").toStdString());
+        const Image drawn = ReadPng(path("with-drivers-" + std::to_string(n) + ".png").toStdString());
+        ASSERT_GT(drawn.countBrighterThan(200), 50);
+        EXPECT_EQ(bare.rgba, drawn.rgba) << "frame " << n;
+    }
+    const QString logo = write("logo.json", R"({"logos": [{"text": "3D"}]})");
+    const auto [status, error] = run(logo, path("logo.png"), true, frames, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(error.rfind("velmora render: cannot draw without a window: ", 0), 0u) << error;
 }
 
 }

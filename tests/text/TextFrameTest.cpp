@@ -415,10 +415,10 @@ TEST_F(TextFrame, FontThatWillNotOpenIsToldOnceAndTheTimingGoesOn)
         frame();
         offsets.push_back(block.panOffset);
     }
-    // Nothing wide has to leave: it starts again once past 750.
+    // Nothing wide has to leave: it starts again once it reaches 750.
     EXPECT_EQ(offsets[24], 750);
-    EXPECT_EQ(offsets[25], 780);
-    EXPECT_EQ(offsets[26], 0);
+    EXPECT_EQ(offsets[25], 0);
+    EXPECT_EQ(offsets[26], 30);
     EXPECT_EQ(m_services.messages.size(), 1u);
 }
 
