@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct AVFrame;
 struct SwsContext;
@@ -36,9 +37,16 @@ public:
 
 private:
     bool drawYuv(const AVFrame& frame, std::uint8_t* pixels, int width, int height);
+    // A 4:2:0 frame of another size: scaled in YUV, then converted with
+    // its colour interpolated to every pixel.
+    bool drawScaled(const AVFrame& frame, std::uint8_t* pixels, int width, int height);
 
     Picture m_picture = Picture::Rgba;
     SwsContext* m_context = nullptr;
+    // Scales 4:2:0 frames in YUV for drawScaled, into m_planes.
+    SwsContext* m_scaler = nullptr;
+    std::vector<std::uint8_t> m_planes;
+    std::vector<int> m_chroma;
     // The source colour description the context was set up for.
     int m_colorspace = -1;
     int m_range = -1;
