@@ -14,9 +14,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -32,32 +30,6 @@ QJsonValue startAngle(const QJsonObject& scene, std::size_t index)
 {
     return scene.value(QStringLiteral("logos")).toArray().at(static_cast<qsizetype>(index)).toObject().value(
         QStringLiteral("angle"));
-}
-
-// Puts each of the old stage's entries that matches one of the new
-// stage's in its place, by what they are rather than where they stand,
-// so a logo that moved up or down the list goes on turning. An entry in
-// the same place is matched first. True when any was kept.
-template <typename Entry>
-bool keepMatching(std::vector<std::unique_ptr<Entry>>& old, std::vector<std::unique_ptr<Entry>>& now,
-                  const std::function<bool(std::size_t, std::size_t)>& same)
-{
-    bool kept = false;
-    for (std::size_t to = 0; to < now.size(); ++to) {
-        const auto free = [&](std::size_t from) { return old[from] != nullptr && same(from, to); };
-        std::optional<std::size_t> match;
-        if (to < old.size() && free(to))
-            match = to;
-        for (std::size_t from = 0; !match && from < old.size(); ++from) {
-            if (free(from))
-                match = from;
-        }
-        if (!match)
-            continue;
-        now[to] = std::move(old[*match]);
-        kept = true;
-    }
-    return kept;
 }
 
 }
@@ -133,7 +105,7 @@ bool CVelmoraDoc::Restage(const AuthoredScene& scene, bool keepUnchanged, StageC
         const QJsonObject wanted = scene.scene({});
         const QJsonArray oldLogos = was.value(QStringLiteral("logos")).toArray();
         const QJsonArray newLogos = now.value(QStringLiteral("logos")).toArray();
-        keepMatching(old.logos, g_logoList, [&](std::size_t from, std::size_t to) {
+        KeepMatching(old.logos, g_logoList, [&](std::size_t from, std::size_t to) {
             return oldLogos.at(static_cast<qsizetype>(from)) == newLogos.at(static_cast<qsizetype>(to))
                 && startAngle(authored, from) == startAngle(wanted, to);
         });
@@ -141,7 +113,7 @@ bool CVelmoraDoc::Restage(const AuthoredScene& scene, bool keepUnchanged, StageC
         const QJsonArray newTexts = now.value(QStringLiteral("texts")).toArray();
         // Each block counts its lines by the stage's clock, which goes on
         // for the blocks kept.
-        if (keepMatching(old.texts, g_textList, [&](std::size_t from, std::size_t to) {
+        if (KeepMatching(old.texts, g_textList, [&](std::size_t from, std::size_t to) {
                 return oldTexts.at(static_cast<qsizetype>(from)) == newTexts.at(static_cast<qsizetype>(to));
             }))
             g_sentenceTicks = old.sentenceTicks;

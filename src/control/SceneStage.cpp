@@ -106,24 +106,21 @@ bool SceneStage::replace(const QJsonObject& incoming, std::string& error, std::v
             // What the new scene leaves as it was stays as it is, mid-line and mid-turn.
             const QJsonArray oldLogos = before.value(QStringLiteral("logos")).toArray();
             const QJsonArray newLogos = next.value(QStringLiteral("logos")).toArray();
-            for (std::size_t i = 0; i < std::min(old.logos.size(), g_logoList.size()); ++i) {
-                const auto at = static_cast<qsizetype>(i);
-                const QJsonValue wanted = newLogos[at];
-                const bool sameAngle = !wanted.toObject().contains(QStringLiteral("angle"))
-                    || wanted.toObject().value(QStringLiteral("angle")) == oldLogos[at].toObject().value(QStringLiteral("angle"));
-                if (sameAngle && standing(oldLogos[at]) == standing(wanted))
-                    g_logoList[i] = std::move(old.logos[i]);
-            }
+            KeepMatching(old.logos, g_logoList, [&](std::size_t from, std::size_t to) {
+                const QJsonObject wanted = newLogos[static_cast<qsizetype>(to)].toObject();
+                const QJsonValue was = oldLogos[static_cast<qsizetype>(from)];
+                const bool sameAngle = !wanted.contains(QStringLiteral("angle"))
+                    || wanted.value(QStringLiteral("angle")) == was.toObject().value(QStringLiteral("angle"));
+                return sameAngle && standing(was) == standing(wanted);
+            });
             const QJsonArray oldTexts = before.value(QStringLiteral("texts")).toArray();
             const QJsonArray newTexts = next.value(QStringLiteral("texts")).toArray();
-            for (std::size_t i = 0; i < std::min(old.texts.size(), g_textList.size()); ++i) {
-                const auto at = static_cast<qsizetype>(i);
-                if (oldTexts[at] == newTexts[at]) {
-                    g_textList[i] = std::move(old.texts[i]);
-                    if (i == 0)
-                        g_sentenceTicks = old.sentenceTicks;
-                }
-            }
+            // Each block counts its lines by the stage's clock, which goes on
+            // for the blocks kept.
+            if (KeepMatching(old.texts, g_textList, [&](std::size_t from, std::size_t to) {
+                    return oldTexts[static_cast<qsizetype>(from)] == newTexts[static_cast<qsizetype>(to)];
+                }))
+                g_sentenceTicks = old.sentenceTicks;
             if (keepBackground)
                 g_backgroundVideo = old.background;
             // Clips the scene no longer plays go, as on Open.

@@ -2,8 +2,11 @@
 
 #include "SceneRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,3 +39,30 @@ public:
     // The ids of the players registered when the contents were taken.
     std::set<std::uint32_t> players;
 };
+
+// Puts each of the old stage's entries that matches one of the new
+// stage's (same(from, to)) in its place, by what they are rather than
+// where they stand, so a logo that moved up or down the list goes on
+// turning. An entry in the same place is matched first. True when any was
+// kept.
+template <typename Entry>
+bool KeepMatching(std::vector<std::unique_ptr<Entry>>& old, std::vector<std::unique_ptr<Entry>>& now,
+                  const std::function<bool(std::size_t, std::size_t)>& same)
+{
+    bool kept = false;
+    for (std::size_t to = 0; to < now.size(); ++to) {
+        const auto free = [&](std::size_t from) { return old[from] != nullptr && same(from, to); };
+        std::optional<std::size_t> match;
+        if (to < old.size() && free(to))
+            match = to;
+        for (std::size_t from = 0; !match && from < old.size(); ++from) {
+            if (free(from))
+                match = from;
+        }
+        if (!match)
+            continue;
+        now[to] = std::move(old[*match]);
+        kept = true;
+    }
+    return kept;
+}

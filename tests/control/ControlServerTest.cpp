@@ -156,6 +156,22 @@ TEST_F(ControlServerTest, EachEndpointDoesWhatItSays)
     EXPECT_EQ(send("GET", "/api/scene").json()[QStringLiteral("camera")][QStringLiteral("zoom")].toDouble(), 5.0);
 }
 
+// A logo taken out of the list leaves the others turning where they were,
+// whatever place they move to.
+TEST_F(ControlServerTest, LogosLeftAlonePlayOnWhenAnotherGoes)
+{
+    start();
+    ASSERT_EQ(g_logoList.size(), 2u);
+    const Logo* second = g_logoList[1].get();
+    const QJsonObject scene = send("GET", "/api/scene").json();
+    QJsonObject patch;
+    patch[QStringLiteral("logos")] = QJsonArray{scene[QStringLiteral("logos")].toArray()[1]};
+    const Response removed = send("PATCH", "/api/scene", QJsonDocument(patch).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(removed.status, 200) << removed.body.constData();
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0].get(), second) << "the second logo is kept, mid-turn, now first";
+}
+
 // A merge patch: members replace members, null removes, the rest stays.
 TEST(MergePatch, FollowsRfc7396)
 {
