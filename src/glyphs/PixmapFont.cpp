@@ -307,18 +307,8 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     if (g_canvas) {
         StringImage& image = m_strings[std::string(text)];
         image.lastUse = ++m_stringUses;
-        if (image.pixels.empty() || image.colour != colour || image.width != width || image.height != height
-            || image.placed != m_placed) {
-            compose(colour, width, height);
-            m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-            m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-            image.colour = colour;
-            image.width = width;
-            image.height = height;
-            image.placed = m_placed;
-            image.runs = findRuns(width, height);
+        if (remake(image, !image.pixels.empty(), colour, width, height))
             image.pixels = m_image;
-        }
         blendRuns(image, x0, y0, *g_canvas);
         evictStrings();
         return;
@@ -340,19 +330,10 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     }
     StringImage& image = m_strings[std::string(text)];
     image.lastUse = ++m_stringUses;
-    const bool changed = image.texture == 0 || image.colour != colour || image.width != width || image.height != height
-        || image.placed != m_placed;
+    const bool changed = remake(image, image.texture != 0, colour, width, height);
     if (changed) {
-        compose(colour, width, height);
         if (image.texture == 0)
             glGenTextures(1, &image.texture);
-        m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-        m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        image.colour = colour;
-        image.width = width;
-        image.height = height;
-        image.placed = m_placed;
-        image.runs = findRuns(width, height);
         // Drawn from the texture from now on.
         image.pixels.clear();
     }
@@ -405,6 +386,23 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     glPopAttrib();
 
     evictStrings();
+}
+
+bool PixmapFont::remake(StringImage& image, bool present, const std::array<std::uint8_t, 4>& colour, int width,
+                        int height)
+{
+    if (present && image.colour == colour && image.width == width && image.height == height
+        && image.placed == m_placed)
+        return false;
+    compose(colour, width, height);
+    m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    image.colour = colour;
+    image.width = width;
+    image.height = height;
+    image.placed = m_placed;
+    image.runs = findRuns(width, height);
+    return true;
 }
 
 void PixmapFont::SetCanvas(PixelCanvas* canvas)

@@ -118,6 +118,10 @@ private:
                                bool draw, const std::array<int, 4>& viewport);
     void drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
                     const std::array<int, 4>& viewport);
+    // Makes image that of m_placed in colour, width by height, with its
+    // runs, into m_image, unless it is that already and present says it
+    // is there to draw; true when it was made again.
+    bool remake(StringImage& image, bool present, const std::array<std::uint8_t, 4>& colour, int width, int height);
     // Blends the image's runs into the canvas with its corner at window
     // pixel (x0, y0).
     static void blendRuns(const StringImage& image, int x0, int y0, PixelCanvas& canvas);

@@ -45,22 +45,8 @@ bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int width,
     const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
     const bool yuv = description && !(description->flags & AV_PIX_FMT_FLAG_RGB) && description->nb_components >= 3;
     if (yuv && (frame.colorspace != m_colorspace || frame.color_range != m_range)) {
-        int* table = nullptr;
-        int* inverseTable = nullptr;
-        int sourceRange = 0;
-        int destinationRange = 0;
-        int brightness = 0;
-        int contrast = 0;
-        int saturation = 0;
-        sws_getColorspaceDetails(m_context, &inverseTable, &sourceRange, &table, &destinationRange, &brightness,
-                                 &contrast, &saturation);
-        // Without a stated range the scaler's own choice for the format stands.
-        if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
-            sourceRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         // The pictures are full-range RGB.
-        destinationRange = 1;
-        sws_setColorspaceDetails(m_context, sws_getCoefficients(frame.colorspace), sourceRange, table,
-                                 destinationRange, brightness, contrast, saturation);
+        setColourDetails(frame, sws_getCoefficients(frame.colorspace), 1);
         m_colorspace = frame.colorspace;
         m_range = frame.color_range;
     }
@@ -71,6 +57,24 @@ bool FrameStretcher::Draw(const AVFrame& frame, std::uint8_t* pixels, int width,
     std::uint8_t* const destination[4] = {lastRow, nullptr, nullptr, nullptr};
     const int destinationStride[4] = {-stride, 0, 0, 0};
     return sws_scale(m_context, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) > 0;
+}
+
+void FrameStretcher::setColourDetails(const AVFrame& frame, const int* sourceMatrix, int destinationRange)
+{
+    int* table = nullptr;
+    int* inverseTable = nullptr;
+    int sourceRange = 0;
+    int range = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    sws_getColorspaceDetails(m_context, &inverseTable, &sourceRange, &table, &range, &brightness, &contrast,
+                             &saturation);
+    // Without a stated range the scaler's own choice for the format stands.
+    if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
+        sourceRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    sws_setColorspaceDetails(m_context, sourceMatrix ? sourceMatrix : inverseTable, sourceRange, table,
+                             destinationRange, brightness, contrast, saturation);
 }
 
 bool FrameStretcher::drawYuv(const AVFrame& frame, std::uint8_t* pixels, int width, int height)
@@ -88,21 +92,8 @@ bool FrameStretcher::drawYuv(const AVFrame& frame, std::uint8_t* pixels, int wid
         m_range = -1;
     }
     if (frame.color_range != m_range) {
-        int* table = nullptr;
-        int* inverseTable = nullptr;
-        int sourceRange = 0;
-        int destinationRange = 0;
-        int brightness = 0;
-        int contrast = 0;
-        int saturation = 0;
-        sws_getColorspaceDetails(m_context, &inverseTable, &sourceRange, &table, &destinationRange, &brightness,
-                                 &contrast, &saturation);
-        if (frame.color_range != AVCOL_RANGE_UNSPECIFIED)
-            sourceRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         // Encoders take limited range.
-        destinationRange = 0;
-        sws_setColorspaceDetails(m_context, inverseTable, sourceRange, table, destinationRange, brightness, contrast,
-                                 saturation);
+        setColourDetails(frame, nullptr, 0);
         m_range = frame.color_range;
     }
     const int chromaWidth = (width + 1) / 2;

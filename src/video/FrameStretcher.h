@@ -37,6 +37,9 @@ public:
 
 private:
     bool drawYuv(const AVFrame& frame, std::uint8_t* pixels, int width, int height);
+    // Sets m_context's source range from the frame, where it states one,
+    // and the destination range; with sourceMatrix, the source's matrix.
+    void setColourDetails(const AVFrame& frame, const int* sourceMatrix, int destinationRange);
     // A 4:2:0 frame of another size: scaled in YUV, then converted with
     // its colour interpolated to every pixel.
     bool drawScaled(const AVFrame& frame, std::uint8_t* pixels, int width, int height);
