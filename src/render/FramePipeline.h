@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 // Hands drawn frames to a writer on a thread of its own, so that drawing
@@ -16,6 +15,12 @@
 // takes frames at once gets a thread for each. The frames share a fixed
 // set of buffers: drawing waits for a free one when the writer falls
 // behind, so memory does not grow with the frame count.
+//
+// Frames go to the writer in the order they were submitted, and a frame
+// starts only while fewer than concurrentWrites() frames before it are
+// unfinished. So when a frame fails, every frame before it was written,
+// and the only frames after it the writer may have seen are the
+// concurrentWrites() - 1 that follow it, whatever the threads' timing.
 class FramePipeline {
 public:
     // Borrows writer for its lifetime. With one buffer there is no thread:
@@ -50,7 +55,20 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::vector<std::uint8_t>*> m_free;
-    std::deque<std::pair<std::vector<std::uint8_t>*, int>> m_queue;
+    struct Queued {
+        std::vector<std::uint8_t>* pixels;
+        int index;
+        std::uint64_t order;
+    };
+    // The window a frame must be in to start.
+    bool mayStart() const;
+
+    std::deque<Queued> m_queue;
+    // Submission order of the next frame, and the orders of frames being
+    // written; frames finish out of order when several are under way.
+    std::uint64_t m_submitted = 0;
+    std::vector<std::uint64_t> m_underWay;
+    std::size_t m_window = 1;
     bool m_stopping = false;
     bool m_failed = false;
     std::string m_error;

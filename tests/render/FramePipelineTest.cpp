@@ -27,13 +27,17 @@ public:
     bool write(const std::uint8_t* rgba, int index, std::string& error) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_started;
+        const int mine = ++m_started;
         ++m_underWay;
         mostUnderWay = std::max(mostUnderWay, m_underWay);
+        // Once enough are under way, every write started so far may go on,
+        // even if one of them finishes before another wakes.
+        if (m_underWay >= m_concurrent)
+            m_released = m_started;
         m_changed.notify_all();
         if (index != m_failAt) {
-            m_changed.wait_for(lock, std::chrono::seconds(5), [this] {
-                return m_underWay >= m_concurrent || m_started == m_total || m_failed;
+            m_changed.wait_for(lock, std::chrono::seconds(5), [this, mine] {
+                return m_released >= mine || m_started == m_total || m_failed;
             });
         }
         written.push_back({index, rgba[0]});
@@ -63,6 +67,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_started = 0;
+    int m_released = 0;
     int m_underWay = 0;
     bool m_failed = false;
 };
@@ -107,11 +112,23 @@ TEST(FramePipeline, AWriterThatTakesFramesAtOnceGetsThemSideBySideEachOnce)
 
 TEST(FramePipeline, AFailedFrameStopsTheFramesAfterItAndIsReported)
 {
-    RecordingWriter writer(2, 40, 5);
-    std::string error;
-    FramePipeline pipeline(&writer, 4);
-    EXPECT_FALSE(run(pipeline, 40, error));
-    EXPECT_EQ(error, "frame 5 failed");
-    // Frames already taken by the other thread may finish; no more start.
-    EXPECT_LT(writer.written.size(), 12u);
+    // Every frame before the failed one is written; after it, only the
+    // frames that could be under way beside it, however the threads run.
+    for (const int concurrent : {1, 2, 3}) {
+        for (int repeat = 0; repeat < 50; ++repeat) {
+            SCOPED_TRACE(testing::Message() << concurrent << " at once, run " << repeat);
+            RecordingWriter writer(concurrent, 40, 5);
+            std::string error;
+            FramePipeline pipeline(&writer, 2 + concurrent);
+            EXPECT_FALSE(run(pipeline, 40, error));
+            EXPECT_EQ(error, "frame 5 failed");
+            std::vector<int> indices;
+            for (const RecordingWriter::Written& frame : writer.written)
+                indices.push_back(frame.index);
+            std::sort(indices.begin(), indices.end());
+            ASSERT_GE(indices.size(), 6u);
+            EXPECT_EQ(std::vector<int>(indices.begin(), indices.begin() + 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+            EXPECT_LT(indices.back(), 5 + concurrent);
+        }
+    }
 }
