@@ -51,7 +51,7 @@ namespace {
 
 const char* const kLogoMissing = "No logo created yet";
 const char* const kTextMissing = "No text created yet";
-const char* const kSceneFilter = "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||";
+const char* const kSceneFilter = "Velmora scenes (*.json *.velmora)|*.json;*.velmora|All files (*.*)|*.*||";
 // The containers people bring clips in; FFmpeg plays every one of them.
 const char* const kVideoFilter = "Video files|*.avi;*.mp4;*.mov;*.mkv;*.mxf;*.webm;*.m4v;*.mpg;*.mpeg;*.m2v;*.ts;*.m2ts;"
                                  "*.mts;*.vob;*.dv;*.flv;*.wmv;*.asf;*.ogv;*.3gp;*.y4m;*.gif|All files (*.*)|*.*||";
@@ -653,7 +653,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     if (m_view)
-        m_view->ReleaseVideoPlayers();
+        m_view->shutDown();
     event->accept();
 }
 

@@ -92,17 +92,26 @@ CVelmoraView::~CVelmoraView()
         gl_context::Destroyed(m_context.get());
 }
 
-void CVelmoraView::makeCurrent()
+bool CVelmoraView::makeCurrent()
 {
     // A scene opened before the stage window was first exposed (velmora
     // SCENE at start) needs the context already: its clip's frames go into
     // a texture there.
-    if (!m_context && m_stage->handle())
+    if (!m_context && m_stage->handle() && !m_shutDown)
         initializeGL();
-    if (m_context) {
-        m_context->makeCurrent(m_stage);
-        gl_context::MadeCurrent(m_context.get());
-    }
+    // A window closing takes its surface with it: nothing can be drawn then.
+    if (!m_context || !m_stage->handle() || !m_context->makeCurrent(m_stage))
+        return false;
+    gl_context::MadeCurrent(m_context.get());
+    return true;
+}
+
+void CVelmoraView::shutDown()
+{
+    m_timer.stop();
+    m_shutDown = true;
+    CloseProgramOutput();
+    ReleaseVideoPlayers();
 }
 
 unsigned CVelmoraView::defaultFramebufferObject() const
@@ -118,9 +127,7 @@ void CVelmoraView::doneCurrent()
 
 void CVelmoraView::ReleaseVideoPlayers()
 {
-    const bool withContext = m_glReady;
-    if (withContext)
-        makeCurrent();
+    const bool withContext = m_glReady && makeCurrent();
     CAvi::DestroyAll();
     if (withContext)
         doneCurrent();
@@ -195,8 +202,9 @@ QImage CVelmoraView::grabFramebuffer()
 
 void CVelmoraView::runFrame(QImage* grabbed, bool timerFrame, QImage* programGrabbed)
 {
+    if (!makeCurrent())
+        return;
     ++m_framesRun;
-    makeCurrent();
     const stage::View view = stageView();
     const QSize drawable(view.width, view.height);
     const qreal ratio = m_stage->devicePixelRatio();
@@ -316,8 +324,9 @@ void CVelmoraView::CloseProgramOutput()
 {
     if (!m_program)
         return;
-    makeCurrent();
-    releaseProgramTarget();
+    // Without a surface the context's objects go with the context.
+    if (makeCurrent())
+        releaseProgramTarget();
     m_program.reset();
 }
 
@@ -334,7 +343,7 @@ void CVelmoraView::OnTimer()
     const auto start = std::chrono::steady_clock::now();
     // While the window is hidden or minimised the frame still runs, unseen,
     // so that logos, clip and clock keep time with the text ticks.
-    if (m_glReady) {
+    if (m_glReady && !m_shutDown) {
         runFrame(nullptr, true);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (m_frameTimes.frames++ == 0) {

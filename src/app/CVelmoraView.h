@@ -39,7 +39,9 @@ public:
     QOpenGLContext* context() const { return m_context.get(); }
     // Makes the view's context current on the stage window, making the
     // context first if the window exists but has not been exposed yet.
-    void makeCurrent();
+    // False when there is nothing to draw on: no context yet, or a window
+    // whose surface has gone.
+    bool makeCurrent();
     void doneCurrent();
     // The framebuffer of the stage window, drawn straight into. Its back
     // buffer holds the last frame drawn until the next: the software
@@ -72,6 +74,10 @@ public:
     const QTimer& frameTimer() const { return m_timer; }
     // Stops the frame timer, so that frames come only from repaints.
     void stopTimer() { m_timer.stop(); }
+    // Ends the frames for good as the window closes, while its surface is
+    // still there: the timer stops, the program output closes and the
+    // players let go of their textures.
+    void shutDown();
 
     // How long the timer's frames took, from the start of the frame to the
     // picture handed to the window system: drawing, the software renderer
@@ -161,6 +167,8 @@ private:
     SteadyClockSource m_time;
     FrameClock m_clock;
     bool m_glReady = false;
+    // Set as the window closes: no frame is drawn after it.
+    bool m_shutDown = false;
     FrameTimes m_frameTimes;
     bool m_measureDrawing = false;
     std::unique_ptr<ProgramOutput> m_program;

@@ -147,6 +147,22 @@ std::vector<std::string> itemsOf(QMenu* menu)
     return items;
 }
 
+// File > Exit after the stage has run a while: the frames stop with the
+// window, and none is drawn once its surface has gone.
+TEST_F(MainFrame, ExitAfterTheStageHasRunStopsTheFramesCleanly)
+{
+    CVelmoraView* view = m_frame->view();
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(1500);
+    ASSERT_TRUE(view->frameTimer().isActive());
+    trigger("ID_APP_EXIT");
+    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_FALSE(view->frameTimer().isActive());
+    // Timer periods pass with the window gone; a frame now would draw
+    // without a surface.
+    QTest::qWait(300);
+}
+
 TEST_F(MainFrame, OpensUntitledAtTheOriginWithTheStageView)
 {
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "Untitled - velmora");
@@ -1167,7 +1183,7 @@ TEST_F(MainFrame, OpenTakesTheNameAndFillsTheRecentFileList)
     }
     ASSERT_FALSE(m_services->fileRequests.empty());
     EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "json");
-    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json *.velmora)|*.json;*.velmora|All files (*.*)|*.*||");
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "doc4.json - velmora");
     // Four entries, newest first; the oldest fell off.
     for (int i = 1; i <= 4; ++i) {
@@ -1238,7 +1254,7 @@ TEST_F(MainFrame, SaveWritesTheSceneUnderTheChosenName)
     ASSERT_EQ(m_services->fileRequests.size(), 1u) << "an untitled document asks for a name";
     EXPECT_EQ(m_services->fileRequests[0].initialName, "Untitled");
     EXPECT_EQ(m_services->fileRequests[0].defaultExtension, "json");
-    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json)|*.json|All files (*.*)|*.*||");
+    EXPECT_EQ(m_services->fileRequests[0].filter, "Velmora scenes (*.json *.velmora)|*.json;*.velmora|All files (*.*)|*.*||");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "cancel writes nothing";
 
     withDialog([&] { trigger("ID_LOGO_CREATE"); }, keep);
