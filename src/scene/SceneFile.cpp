@@ -1,5 +1,8 @@
 #include "SceneFile.h"
 
+#include "DuplicateKey.h"
+#include "NearestWord.h"
+
 #include "AviPlayer.h"
 #include "GetFontFile.h"
 #include "Logo.h"
@@ -67,8 +70,12 @@ public:
             bool found = false;
             for (const char* name : known)
                 found = found || it.key() == QLatin1String(name);
-            if (!found)
-                return fail(join(where, it.key().toStdString().c_str()), "unknown key");
+            if (found)
+                continue;
+            const std::string given = it.key().toStdString();
+            const std::string nearest = NearestWord(given, std::vector<std::string>(known.begin(), known.end()));
+            return fail(join(where, given.c_str()),
+                        nearest.empty() ? "unknown key" : "unknown key (did you mean \"" + nearest + "\"?)");
         }
         return true;
     }
@@ -453,6 +460,8 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
                                  + parseError.errorString().toStdString());
     else if (!document.isObject())
         ok = reader.fail("", "expected a JSON object at the top level");
+    else if (const std::string twice = FirstDuplicateKey(text); !twice.empty())
+        ok = reader.fail(twice, "given more than once");
     const QJsonObject scene = document.object();
     ok = ok && reader.onlyKeys(scene, "", {"stage", "logos", "currentLogo", "texts", "background", "camera"});
     g_stageWidth = kDefaultStageWidth;

@@ -392,6 +392,43 @@ TEST(SceneFile, TextValuesAreChecked)
     stage::ResetScene();
 }
 
+// A key one or two letters from a known key of its object names the one
+// probably meant; a key given twice is an error, never the last one
+// silently winning.
+TEST(SceneFile, MistypedAndRepeatedKeysAreNamed)
+{
+    struct Case {
+        std::string scene;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {R"({"logo": [{}]})", R"(s.json: logo: unknown key (did you mean "logos"?))"},
+        {R"({"texts": [{"pointsize": 20}]})", R"(s.json: texts[0].pointsize: unknown key (did you mean "pointSize"?))"},
+        {R"({"camera": {"zom": 1}})", R"(s.json: camera.zom: unknown key (did you mean "zoom"?))"},
+        {R"({"logos": [{"wobble": 1}]})", "s.json: logos[0].wobble: unknown key"},
+        {R"({"currentLogo": 0, "logos": [{}], "currentLogo": 0})", "s.json: currentLogo: given more than once"},
+        {R"({"texts": [{"lines": ["a"]}, {"lines": ["b"], "pointSize": 20, "pointSize": 30}]})",
+         "s.json: texts[1].pointSize: given more than once"},
+        {R"({"camera": {"zoom": 1, "\u007aoom": 2}})", "s.json: camera.zoom: given more than once"},
+        {R"({"logos": [{"text": "a", "angle": [0, 0, 0]}, {"text": "a", "text": "b"}]})",
+         "s.json: logos[1].text: given more than once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        stage::ResetScene();
+        StageCamera camera;
+        std::string error;
+        EXPECT_FALSE(SceneFile::Load("s.json", c.scene, camera, error));
+        EXPECT_EQ(error, c.error);
+    }
+    // The same key in two different objects is no repeat.
+    stage::ResetScene();
+    StageCamera camera;
+    std::string error;
+    EXPECT_TRUE(SceneFile::Load("s.json", R"({"texts": [{"lines": ["a"]}, {"lines": ["b"]}]})", camera, error)) << error;
+    stage::ResetScene();
+}
+
 // A block can carry its own lines instead of naming a file; an empty list
 // shows nothing.
 TEST(SceneFile, TextsCarryTheirOwnLines)
