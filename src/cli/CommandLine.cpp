@@ -6,6 +6,7 @@
 #include "ControlAccess.h"
 #include "ControlAddress.h"
 #include "ControlServer.h"
+#include "CommandOptions.h"
 #include "DialogCommand.h"
 #include "NearestWord.h"
 #include "WindowPlatform.h"
@@ -27,6 +28,13 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 const std::vector<std::string> kCommands = {"render", "dialog", "screenshot", "--help", "--version"};
+
+// The window's own options; every command also takes --help and --version.
+const std::vector<OptionSpec> kWindowOptions = {
+    {{"control"}, "[ADDRESS:]PORT", {"open the window with its remote control on"}},
+    {{"control-token"}, "TOKEN", {"the token the remote control asks for"}},
+    {{"program-output"}, "SCREEN", {"open the window and the program output on SCREEN"}},
+};
 
 void printHelp()
 {
@@ -76,6 +84,9 @@ void printHelp()
         "number from 0, or its name) showing the stage alone, as velmora render\n"
         "frames it; View > Program Output opens and closes it, Escape closes it.\n"
         "\n"
+        "Options of the window:\n"
+        "%s"
+        "\n"
         "Exit status:\n"
         "  0  the window was closed, or the render or picture is done\n"
         "  1  no display to open the window on (velmora render needs none), or an\n"
@@ -86,7 +97,7 @@ void printHelp()
         "\n"
         "Environment: VELMORA_TRACE=1 traces font lookups on stderr; QT_QPA_PLATFORM\n"
         "picks Qt's window system.\n",
-        DialogCommandNames().c_str());
+        DialogCommandNames().c_str(), CommandOptions("velmora", kWindowOptions).optionsHelp().c_str());
 }
 
 int unknownArgument(const std::string& argument)
@@ -141,43 +152,34 @@ int RunHelpCommand()
 
 int RunVersionCommand()
 {
-    std::printf("velmora 1.0\n");
+    std::fputs(VersionText().c_str(), stdout);
     return 0;
 }
 
 int RunWindowCommand(int argc, char** argv)
 {
-    std::vector<std::string> arguments;
+    CommandOptions options("velmora", kWindowOptions);
+    if (const std::string problem = options.parse(std::vector<std::string>(argv + 1, argv + argc)); !problem.empty()) {
+        std::fprintf(stderr, "velmora: %s (see velmora --help)\n", problem.c_str());
+        return kExitUsage;
+    }
+    if (options.helpAsked())
+        return RunHelpCommand();
+    if (options.versionAsked())
+        return RunVersionCommand();
+    const std::vector<std::string>& arguments = options.positional();
     std::optional<ControlAddress> control;
-    std::optional<std::string> token;
-    std::optional<std::string> programScreen;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument != "--control" && argument != "--control-token" && argument != "--program-output") {
-            arguments.push_back(argument);
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "velmora: %s needs a value (see velmora --help)\n", argument.c_str());
-            return kExitUsage;
-        }
-        const std::string value = argv[++i];
-        if (argument == "--program-output") {
-            programScreen = value;
-            continue;
-        }
-        if (argument == "--control-token") {
-            if (value.empty()) {
-                std::fprintf(stderr, "velmora: --control-token: the token must not be empty\n");
-                return kExitUsage;
-            }
-            token = value;
-            continue;
-        }
-        control = ControlAddress::Parse(value);
+    std::optional<std::string> token = options.value("control-token");
+    const std::optional<std::string> programScreen = options.value("program-output");
+    if (token && token->empty()) {
+        std::fprintf(stderr, "velmora: --control-token: the token must not be empty\n");
+        return kExitUsage;
+    }
+    if (const auto address = options.value("control")) {
+        control = ControlAddress::Parse(*address);
         if (!control) {
             std::fprintf(stderr, "velmora: --control: expected [ADDRESS:]PORT, for example 8080 or 0.0.0.0:8080, not %s\n",
-                         value.c_str());
+                         address->c_str());
             return kExitUsage;
         }
     }
@@ -194,8 +196,6 @@ int RunWindowCommand(int argc, char** argv)
     std::string scene;
     if (!arguments.empty()) {
         const std::string& first = arguments[0];
-        if (first.starts_with('-'))
-            return unknownArgument(first);
         if (arguments.size() > 1)
             return unknownArgument(arguments[1]);
         // A word close to a command that names no file is a mistyped command.

@@ -1,6 +1,7 @@
 #include "DialogCommand.h"
 
 #include "AboutDialog.h"
+#include "CommandOptions.h"
 #include "FadeControlDialog.h"
 #include "Logo.h"
 #include "LogoDialog.h"
@@ -68,16 +69,24 @@ std::string DialogCommandNames()
 
 int RunDialogCommand(const std::vector<std::string>& arguments)
 {
-    std::string name;
-    std::string output;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "-o" && i + 1 < arguments.size() && output.empty())
-            output = arguments[++i];
-        else if (name.empty() && !arguments[i].starts_with('-'))
-            name = arguments[i];
-        else
-            return usage("unexpected argument " + arguments[i]);
+    CommandOptions options("velmora dialog", {{{"o", "output"}, "OUTPUT.png", {"where the picture goes"}}});
+    if (const std::string problem = options.parse(arguments); !problem.empty())
+        return usage(problem);
+    if (options.helpAsked()) {
+        std::printf("usage: velmora dialog NAME -o OUTPUT.png\n\n"
+                    "Saves a picture of a dialog, opened as its command opens it on a new\n"
+                    "scene; no display needed. NAME: %s\n\n%s",
+                    DialogCommandNames().c_str(), options.optionsHelp().c_str());
+        return 0;
     }
+    if (options.versionAsked()) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (options.positional().size() > 1)
+        return usage("unexpected argument " + options.positional()[1]);
+    const std::string name = options.positional().empty() ? std::string() : options.positional().front();
+    const std::string output = options.value("output").value_or("");
     if (name.empty())
         return usage("no dialog named");
     if (output.empty())

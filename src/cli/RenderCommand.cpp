@@ -1,24 +1,26 @@
 #include "RenderCommand.h"
 
 #include "AviPlayer.h"
+#include "CommandOptions.h"
 #include "ConsoleServices.h"
 #include "FontconfigRegistry.h"
 #include "FramePipeline.h"
 #include "FrameWriter.h"
 #include "HeadlessRenderer.h"
 #include "Logo.h"
-#include "NearestWord.h"
 #include "OutputPath.h"
 #include "Progress.h"
 #include "RenderStats.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "Services.h"
+#include "SystemReason.h"
 #include "TextBlock.h"
 #include "VideoWriter.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -41,53 +43,73 @@ constexpr int kExitIncomplete = 3;
 // killed by it.
 constexpr int kExitSignalBase = 128;
 
-const char* const kOptionNames[] = {"--output", "--frames", "--fps",   "--size",     "--aspect", "--alpha",
-                                    "--guides", "--no-guides", "--framing", "--quiet", "--progress", "--stats", "--help"};
+// Every option of velmora render, read by the parser and the help alike.
+const std::vector<OptionSpec> kRenderOptions = {
+    {{"o", "output"}, "OUTPUT",
+     {"where the frames go, by the extension in any case:",
+      "  last.png          the last frame",
+      "  frames/f%04d.png  every frame, numbered from 0",
+      "  out.mp4, out.mkv  H.264",
+      "  out.mov           ProRes 4444, with alpha by --alpha",
+      "a missing folder is made for any of them; an existing",
+      "file is replaced unless -n is given"}},
+    {{"n", "no-overwrite"}, "",
+     {"never replace an existing output: a render whose output",
+      "(any frame of a sequence) exists stops before drawing"}},
+    {{"frames"}, "N", {"frames to render, 1 to 10000000 (default 125: 5 s)"}},
+    {{"fps"}, "F",
+     {"frames per second, above 0 and at most 1000: 25, 12.5",
+      "or a fraction such as 30000/1001; 23.976, 29.97 and",
+      "59.94 mean 24000/1001, 30000/1001 and 60000/1001",
+      "(default 25)"}},
+    {{"size"}, "WxH",
+     {"the frame's size, each side 1 to 8192 (default the",
+      "stage's own size: 720x576 unless the scene says",
+      "\"stage\"); the whole picture scales to it, and a",
+      "size of another shape shows the whole stage in the",
+      "middle, with black bars beside or above and below"}},
+    {{"aspect"}, "W:H",
+     {"the shape video outputs are shown at: 720x576 shows",
+      "at 4:3 unless --aspect 16:9 makes it anamorphic",
+      "widescreen; other sizes have square pixels. Logos",
+      "and letters are drawn for the pixels' shape, so",
+      "that they are round where the video is shown"}},
+    {{"alpha"}, "", {"transparent where nothing is drawn (.png and .mov)"}},
+    {{"guides"}, "",
+     {"draw the stage outline and diagonals, as the window",
+      "does (--no-guides, the default, leaves them out)"}},
+    {{"no-guides"}, "", {"leave the guides out (the default)"}},
+    {{"framing"}, "stage|wide",
+     {"stage (the default): the stage fills the frame, a",
+      "stage point (x, y) at rest on pixel (x, H - y);",
+      "wide: the window's Wide View, the stage seen from",
+      "further off with room round it"}},
+    {{"q", "quiet"}, "", {"no progress bar and no summary line"}},
+    {{"progress"}, "",
+     {"write DONE/TOTAL on standard output as each frame is",
+      "drawn, one line each, for a program that follows the",
+      "render (the titler window does)"}},
+    {{"stats"}, "",
+     {"when done, write to stderr the frames per second,",
+      "the set-up before the first frame, the time spent",
+      "in each stage (draw, read-back, convert, encode,",
+      "decode of the background) in all and a frame, and",
+      "the peak memory"}},
+};
 
-const char kHelp[] = R"(usage: velmora render SCENE -o OUTPUT [options]
+const char kHelpHead[] = R"(usage: velmora render SCENE -o OUTPUT [options]
 
 Draws SCENE without a window, frame by frame as the titler window would,
 with an exact clock: the same scene gives the same frames on every run.
 
   SCENE                a scene file (JSON, below), or - for standard input
-  -o, --output OUTPUT  where the frames go, by the extension in any case:
-                         last.png          the last frame
-                         frames/f%04d.png  every frame, numbered from 0; the
-                                           folder is made when missing
-                         out.mp4, out.mkv  H.264
-                         out.mov           ProRes 4444, with alpha by --alpha
-  --frames N           frames to render, 1 to 10000000 (default 125: 5 s)
-  --fps F              frames per second, above 0 and at most 1000: 25, 12.5
-                       or a fraction such as 30000/1001; 23.976, 29.97 and
-                       59.94 mean 24000/1001, 30000/1001 and 60000/1001
-                       (default 25)
-  --size WxH           the frame's size, each side 1 to 8192 (default the
-                       stage's own size: 720x576 unless the scene says
-                       "stage"); the whole picture scales to it, and a
-                       size of another shape shows the whole stage in the
-                       middle, with black bars beside or above and below
-  --aspect W:H         the shape video outputs are shown at: 720x576 shows
-                       at 4:3 unless --aspect 16:9 makes it anamorphic
-                       widescreen; other sizes have square pixels. Logos
-                       and letters are drawn for the pixels' shape, so
-                       that they are round where the video is shown
-  --alpha              transparent where nothing is drawn (.png and .mov)
-  --guides             draw the stage outline and diagonals, as the window
-                       does (--no-guides, the default, leaves them out)
-  --framing stage|wide stage (the default): the stage fills the frame, a
-                       stage point (x, y) at rest on pixel (x, H - y);
-                       wide: the window's Wide View, the stage seen from
-                       further off with room round it
-  -q, --quiet          no progress bar
-  --progress           write DONE/TOTAL on standard output as each frame is
-                       drawn, one line each, for a program that follows the
-                       render (the titler window does)
-  --stats              when done, write to stderr the frames per second,
-                       the set-up before the first frame, the time spent
-                       in each stage (draw, read-back, convert, encode,
-                       decode of the background) in all and a frame, and
-                       the peak memory
-  -h, --help           this help
+)";
+
+const char kHelpTail[] = R"(
+Options take their value as the next argument or after = (--frames=250),
+a one-letter option also straight after it (-oout.mp4); one-letter
+switches may be bundled (-qn). When the render is done, one line on
+stderr says what was written and how long it took, unless --quiet.
 
 Video outputs are tagged with their colours: BT.601 as PAL has it up to 576
 lines, BT.709 above, limited range. An output appears under its name only
@@ -108,7 +130,8 @@ VELMORA_COMPOSITE=0 draws every frame with OpenGL (the same frames within
 Exit status:
   0    done
   1    the output cannot be written, or the encoder failed
-  2    bad usage, a bad scene file, or an output that is one of the inputs
+  2    bad usage, a bad scene file, an output that is one of the inputs, or
+       an output that exists when -n is given
   3    written, but not as the scene asked: its background clip went away or
        was cut short during the render (a warning names the file)
   130  interrupted by Ctrl+C (128 + the signal: 143 for a termination
@@ -156,9 +179,11 @@ struct Options {
     bool guides = false;
     stage::Framing framing = stage::Framing::Stage;
     bool quiet = false;
+    bool noOverwrite = false;
     bool progressLines = false;
     bool stats = false;
     bool help = false;
+    bool version = false;
 };
 
 int fail(int status, const std::string& message)
@@ -182,77 +207,59 @@ bool parsePair(const std::string& text, char separator, int& first, int& second)
         && parseNumber(text.substr(at + 1), second);
 }
 
-std::string unknownOption(const std::string& argument)
-{
-    const std::string nearest =
-        NearestWord(argument, std::vector<std::string>(std::begin(kOptionNames), std::end(kOptionNames)));
-    if (nearest.empty())
-        return "unknown option " + argument;
-    return "unknown option " + argument + "; did you mean " + nearest + "?";
-}
-
 // Fills options from the arguments after "render"; on a problem returns
 // its description.
 std::optional<std::string> parseOptions(const std::vector<std::string>& arguments, Options& options)
 {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= arguments.size())
-                return false;
-            out = arguments[++i];
-            return true;
-        };
-        std::string text;
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            return std::nullopt;
-        } else if (argument == "-o" || argument == "--output") {
-            if (!value(options.output))
-                return argument + " needs a file name";
-        } else if (argument == "--frames") {
-            if (!value(text) || !parseNumber(text, options.frames) || options.frames < 1 || options.frames > 10'000'000)
-                return "--frames needs a whole number from 1 to 10000000";
-        } else if (argument == "--fps") {
-            std::optional<FrameRate> rate;
-            if (!value(text) || !(rate = FrameRate::Parse(text)))
-                return "--fps needs a rate above 0 and at most 1000, such as 25, 12.5 or 30000/1001";
-            options.rate = *rate;
-        } else if (argument == "--size") {
-            if (!value(text) || !parsePair(text, 'x', options.width, options.height) || options.width < 1
-                || options.height < 1 || options.width > 8192 || options.height > 8192)
-                return "--size needs WIDTHxHEIGHT, each from 1 to 8192";
-        } else if (argument == "--aspect") {
-            if (!value(text) || !parsePair(text, ':', options.aspectWidth, options.aspectHeight)
-                || options.aspectWidth < 1 || options.aspectHeight < 1 || options.aspectWidth > 1000
-                || options.aspectHeight > 1000)
-                return "--aspect needs WIDTH:HEIGHT, such as 4:3 or 16:9, each from 1 to 1000";
-        } else if (argument == "--alpha") {
-            options.alpha = true;
-        } else if (argument == "--guides") {
-            options.guides = true;
-        } else if (argument == "--no-guides") {
-            options.guides = false;
-        } else if (argument == "--framing") {
-            if (!value(text) || (text != "stage" && text != "wide"))
-                return "--framing needs stage or wide";
-            options.framing = text == "wide" ? stage::Framing::Wide : stage::Framing::Stage;
-        } else if (argument == "--quiet" || argument == "-q") {
-            options.quiet = true;
-        } else if (argument == "--progress") {
-            options.progressLines = true;
-        } else if (argument == "--stats") {
-            options.stats = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return unknownOption(argument);
-        } else if (options.scene.empty()) {
-            options.scene = argument;
-        } else {
-            return "more than one scene file given (" + options.scene + ", " + argument + ")";
-        }
+    CommandOptions parsed("velmora render", kRenderOptions);
+    if (std::string problem = parsed.parse(arguments); !problem.empty())
+        return problem;
+    options.help = parsed.helpAsked();
+    options.version = parsed.versionAsked();
+    if (options.help || options.version)
+        return std::nullopt;
+    if (const auto output = parsed.value("output")) {
+        if (output->empty())
+            return "--output needs a file name";
+        options.output = *output;
     }
-    if (options.scene.empty())
+    if (const auto text = parsed.value("frames")) {
+        if (!parseNumber(*text, options.frames) || options.frames < 1 || options.frames > 10'000'000)
+            return "--frames needs a whole number from 1 to 10000000";
+    }
+    if (const auto text = parsed.value("fps")) {
+        const std::optional<FrameRate> rate = FrameRate::Parse(*text);
+        if (!rate)
+            return "--fps needs a rate above 0 and at most 1000, such as 25, 12.5 or 30000/1001";
+        options.rate = *rate;
+    }
+    if (const auto text = parsed.value("size")) {
+        if (!parsePair(*text, 'x', options.width, options.height) || options.width < 1 || options.height < 1
+            || options.width > 8192 || options.height > 8192)
+            return "--size needs WIDTHxHEIGHT, each from 1 to 8192";
+    }
+    if (const auto text = parsed.value("aspect")) {
+        if (!parsePair(*text, ':', options.aspectWidth, options.aspectHeight) || options.aspectWidth < 1
+            || options.aspectHeight < 1 || options.aspectWidth > 1000 || options.aspectHeight > 1000)
+            return "--aspect needs WIDTH:HEIGHT, such as 4:3 or 16:9, each from 1 to 1000";
+    }
+    if (const auto text = parsed.value("framing")) {
+        if (*text != "stage" && *text != "wide")
+            return "--framing needs stage or wide";
+        options.framing = *text == "wide" ? stage::Framing::Wide : stage::Framing::Stage;
+    }
+    options.alpha = parsed.isSet("alpha");
+    options.guides = parsed.isSet("guides") && !parsed.isSet("no-guides");
+    options.quiet = parsed.isSet("quiet");
+    options.noOverwrite = parsed.isSet("no-overwrite");
+    options.progressLines = parsed.isSet("progress");
+    options.stats = parsed.isSet("stats");
+    const std::vector<std::string>& positional = parsed.positional();
+    if (positional.size() > 1)
+        return "more than one scene file given (" + positional[0] + ", " + positional[1] + ")";
+    if (positional.empty())
         return "no scene file given";
+    options.scene = positional[0];
     if (options.output.empty())
         return "no output given (-o OUTPUT)";
     return std::nullopt;
@@ -466,6 +473,55 @@ private:
     struct sigaction m_brokenPipe {};
 };
 
+// The folders made for an output, removed again (those still empty) unless
+// kept: a failed render leaves the tree as it found it.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders()
+    {
+        std::error_code ignored;
+        for (const std::filesystem::path& folder : m_made)
+            std::filesystem::remove(folder, ignored);
+    }
+
+    bool make(const std::filesystem::path& folder, std::string& error)
+    {
+        std::error_code failure;
+        for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, failure);
+             at = at.parent_path())
+            m_made.push_back(at);
+        if (m_made.empty())
+            return true;
+        std::filesystem::create_directories(folder, failure);
+        if (failure) {
+            error = folder.string() + ": cannot make the folder: " + SystemReason(failure.value());
+            return false;
+        }
+        return true;
+    }
+    void keep() { m_made.clear(); }
+
+private:
+    // Deepest first, so that each is empty when its turn comes.
+    std::vector<std::filesystem::path> m_made;
+};
+
+// "wrote out.mp4: 125 frames (5.0 s at 25 fps) in 1.3 s"
+std::string summary(const Options& options, const OutputPath& output, RenderStats::Clock::duration took)
+{
+    char line[512];
+    const char* what = output.kind == OutputKind::LastFramePng ? "the last of " : "";
+    const double tookSeconds = std::chrono::duration<double>(took).count();
+    std::snprintf(line, sizeof line, "velmora render: wrote %s: %s%d frame%s (%.1f s at %.5g fps) in %.1f s",
+                  options.output.c_str(), what, options.frames, options.frames == 1 ? "" : "s",
+                  options.rate.seconds(options.frames), static_cast<double>(options.rate.num) / options.rate.den,
+                  tookSeconds);
+    return line;
+}
+
 int interrupted(int signal, int done, int frames, const OutputPath& output)
 {
     const std::string name = signal == SIGINT    ? "SIGINT"
@@ -485,7 +541,13 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     if (const auto problem = parseOptions(arguments, options))
         return fail(kExitUsage, *problem + " (see velmora render --help)");
     if (options.help) {
-        std::fputs(kHelp, stdout);
+        std::fputs(kHelpHead, stdout);
+        std::fputs(CommandOptions("velmora render", kRenderOptions).optionsHelp().c_str(), stdout);
+        std::fputs(kHelpTail, stdout);
+        return kExitDone;
+    }
+    if (options.version) {
+        std::fputs(VersionText().c_str(), stdout);
         return kExitDone;
     }
 
@@ -504,6 +566,13 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
                                            [](const std::string& name) { return !notAFile(name).empty(); }))
         return fail(kExitFailure, *taken + ": is " + notAFile(*taken)
                                       + "; velmora render writes its output as files, each put in place when complete");
+    if (options.noOverwrite) {
+        if (const auto existing = firstOutputName(output, options.frames, [](const std::string& name) {
+                std::error_code ignored;
+                return std::filesystem::exists(name, ignored);
+            }))
+            return fail(kExitUsage, *existing + ": exists, and -n (--no-overwrite) keeps it");
+    }
     if (video) {
         FrameFormat timing;
         timing.rate = options.rate;
@@ -572,6 +641,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     frameOptions.alpha = options.alpha;
     if (!renderer->prepare(camera, frameOptions, error))
         return fail(kExitFailure, "cannot draw without a window: " + error);
+    // A sequence makes its folders as it goes; a single file's is made here,
+    // and taken away again unless the render finishes.
+    MadeFolders folders;
+    if (output.kind != OutputKind::PngSequence && !folders.make(std::filesystem::path(output.path).parent_path(), error))
+        return fail(kExitFailure, error);
     std::unique_ptr<FrameWriter> writer = FrameWriter::Create(output, format, error);
     if (!writer)
         return fail(kExitFailure, error);
@@ -632,8 +706,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     }
     if (!writer->finish(error))
         return fail(kExitFailure, error);
+    folders.keep();
     stats += writing;
     if (options.stats)
         stats.print(stderr, options.frames, start - called, RenderStats::Clock::now() - start);
+    if (!options.quiet)
+        std::fprintf(stderr, "%s\n", summary(options, output, RenderStats::Clock::now() - called).c_str());
     return clipLost ? kExitIncomplete : kExitDone;
 }

@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CVelmoraApp.h"
 #include "CVelmoraView.h"
+#include "CommandOptions.h"
 #include "ConsoleServices.h"
 #include "PictureCommand.h"
 #include "WindowPlatform.h"
@@ -81,30 +82,37 @@ QImage windowPicture(CMainFrame& frame, CVelmoraView& view)
 
 int RunScreenshotCommand(const std::vector<std::string>& arguments)
 {
-    std::string scene;
-    std::string output;
-    int frames = kDefaultFrames;
-    bool stats = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "-o" && i + 1 < arguments.size() && output.empty()) {
-            output = arguments[++i];
-        } else if (argument == "--frames" && i + 1 < arguments.size()) {
-            const std::string& count = arguments[++i];
-            char* end = nullptr;
-            const long value = std::strtol(count.c_str(), &end, 10);
-            if (count.empty() || *end != '\0' || value < 1 || value > kMostFrames)
-                return usage("--frames takes a whole number from 1 to " + std::to_string(kMostFrames) + ", not "
-                             + count);
-            frames = static_cast<int>(value);
-        } else if (argument == "--stats") {
-            stats = true;
-        } else if (scene.empty() && !argument.starts_with('-')) {
-            scene = argument;
-        } else {
-            return usage("unexpected argument " + argument);
-        }
+    CommandOptions options("velmora screenshot",
+                           {{{"o", "output"}, "OUTPUT.png", {"where the picture goes"}},
+                            {{"frames"}, "N", {"frames of the window's timer to run first (default 25)"}},
+                            {{"stats"}, "", {"write how long the window's frames took on stderr"}}});
+    if (const std::string problem = options.parse(arguments); !problem.empty())
+        return usage(problem);
+    if (options.helpAsked()) {
+        std::printf("usage: velmora screenshot SCENE -o OUTPUT.png [--frames N] [--stats]\n\n"
+                    "Opens the window on a scene file, lets N frames run, saves a picture of\n"
+                    "the whole window and exits without saving anything. It needs a display,\n"
+                    "as the window does (xvfb-run gives one).\n\n%s",
+                    options.optionsHelp().c_str());
+        return 0;
     }
+    if (options.versionAsked()) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    int frames = kDefaultFrames;
+    if (const auto count = options.value("frames")) {
+        char* end = nullptr;
+        const long value = std::strtol(count->c_str(), &end, 10);
+        if (count->empty() || *end != '\0' || value < 1 || value > kMostFrames)
+            return usage("--frames takes a whole number from 1 to " + std::to_string(kMostFrames) + ", not " + *count);
+        frames = static_cast<int>(value);
+    }
+    const bool stats = options.isSet("stats");
+    if (options.positional().size() > 1)
+        return usage("unexpected argument " + options.positional()[1]);
+    const std::string scene = options.positional().empty() ? std::string() : options.positional().front();
+    const std::string output = options.value("output").value_or("");
     if (scene.empty())
         return usage("no scene file named");
     if (output.empty())

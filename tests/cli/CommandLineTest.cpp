@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <string>
@@ -43,9 +46,27 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndExitStatus)
                                  "Keys and Mouse"})
             EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
-    const Outcome version = run({QStringLiteral("--version")});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "velmora 1.0\n");
+    // Every command answers --version and --help, wherever they come.
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--version")}, QStringList{QStringLiteral("render"), QStringLiteral("--version")},
+          QStringList{QStringLiteral("dialog"), QStringLiteral("--version")},
+          QStringList{QStringLiteral("screenshot"), QStringLiteral("--version")},
+          QStringList{QStringLiteral("render"), QStringLiteral("scene.json"), QStringLiteral("--version")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Outcome version = run(arguments);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), "velmora 1.0\n");
+        EXPECT_NE(version.out.find("GNU GPL version 3 or later"), std::string::npos);
+        EXPECT_EQ(version.err, "");
+    }
+    for (const char* command : {"render", "dialog", "screenshot"}) {
+        SCOPED_TRACE(command);
+        const Outcome help = run({QString::fromLatin1(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find(std::string("usage: velmora ") + command), std::string::npos);
+        EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+        EXPECT_NE(help.out.find("--version"), std::string::npos);
+    }
 }
 
 // A mistyped word gets one line naming the nearest one, and status 2. A
@@ -60,7 +81,7 @@ TEST(CommandLine, UnknownArgumentsSuggestTheNearestOne)
     const Case cases[] = {
         {"--hlep", "velmora: unknown option --hlep; did you mean --help? (see velmora --help)\n"},
         {"--verison", "velmora: unknown option --verison; did you mean --version? (see velmora --help)\n"},
-        {"--help=all", "velmora: unknown option --help=all (see velmora --help)\n"},
+        {"--help=all", "velmora: --help takes no value (see velmora --help)\n"},
         {"rendr", "velmora: unknown argument rendr; did you mean render? (see velmora --help)\n"},
         {"dialgo", "velmora: unknown argument dialgo; did you mean dialog? (see velmora --help)\n"},
         {"Render", "velmora: unknown argument Render; did you mean render? (see velmora --help)\n"},
@@ -76,6 +97,44 @@ TEST(CommandLine, UnknownArgumentsSuggestTheNearestOne)
         EXPECT_EQ(outcome.err, c.says);
         EXPECT_EQ(outcome.out, "");
     }
+}
+
+// Tab in bash offers the commands, each command's own options (read from
+// its help, so they cannot drift), the scene files and the choices of a
+// value.
+TEST(CommandLine, BashCompletionOffersCommandsOptionsAndFiles)
+{
+    const QString completion = QStringLiteral("/usr/share/bash-completion/bash_completion");
+    if (!QFileInfo::exists(completion))
+        GTEST_SKIP() << "bash-completion is not installed";
+    QTemporaryDir folder;
+    for (const char* name : {"a.json", "b.velmora", "c.txt"})
+        QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+    const QString script = QStringLiteral(
+        "source %1; source %2/share/bash-completion/velmora\n"
+        "comp() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); COMP_LINE=\"$*\"; "
+        "COMP_POINT=${#COMP_LINE}; COMPREPLY=(); _velmora velmora \"${COMP_WORDS[-1]}\" \"${COMP_WORDS[-2]}\"; "
+        "echo \"${COMPREPLY[*]}\"; }\n"
+        "comp velmora re; comp velmora ''; comp velmora render --fr; comp velmora render -n; "
+        "comp velmora render a.json --framing ''; comp velmora dialog ''; comp velmora --con\n")
+                               .arg(completion, QStringLiteral(VELMORA_SOURCE_DIR));
+    QProcess bash;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(VELMORA_BINARY)).path() + QLatin1Char(':')
+                                                   + environment.value(QStringLiteral("PATH")));
+    bash.setProcessEnvironment(environment);
+    bash.setWorkingDirectory(folder.path());
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(bash.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 7) << bash.readAllStandardError().toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "render");
+    EXPECT_EQ(lines[1].toStdString(), "render dialog screenshot a.json b.velmora");
+    EXPECT_EQ(lines[2].toStdString(), "--frames --framing");
+    EXPECT_EQ(lines[3].toStdString(), "-n");
+    EXPECT_EQ(lines[4].toStdString(), "stage wide");
+    EXPECT_EQ(lines[5].toStdString(), "about logo spin text fade");
+    EXPECT_EQ(lines[6].toStdString(), "--control --control-token");
 }
 
 // Without a display the window cannot open: one line that says so and

@@ -172,8 +172,8 @@ TEST_F(RenderCommand, MissingSceneFileIsABadScene)
 TEST_F(RenderCommand, UnwritableOutputFailsWithNothingLeftBehind)
 {
     const QString scene = write("scene.json", "{}");
-    // A sequence makes its folder, but not inside a file.
-    for (const char* name : {"missing/out.png", "missing/out.mp4", "scene.json/f%03d.png"}) {
+    // Every output makes its missing folder, but none can be made inside a file.
+    for (const char* name : {"scene.json/out.png", "scene.json/deeper/out.mp4", "scene.json/f%03d.png"}) {
         SCOPED_TRACE(name);
         const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"), QStringLiteral("2")});
         EXPECT_EQ(run.status, 1);
@@ -529,14 +529,123 @@ TEST_F(RenderCommand, BackgroundFollowsTheExactClockTheSameOnEveryRun)
     }
 }
 
-TEST_F(RenderCommand, NumberedSequenceMakesItsFolder)
+// Every kind of output gets its missing folders, by the same rule; a
+// render that fails leaves none of them behind.
+TEST_F(RenderCommand, MissingFoldersAreMadeForEveryOutput)
 {
     const QString scene = write("scene.json", "{}");
-    const Outcome run = render({scene, QStringLiteral("-o"), path("new/deeper/f%02d.png"), QStringLiteral("--frames"),
-                                QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48")});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(QDir(path("new/deeper")).entryList(QDir::Files),
+    for (const char* name : {"seq/deeper/f%02d.png", "last/deeper/last.png", "video/deeper/out.mp4", "alpha/deeper/out.mov"}) {
+        SCOPED_TRACE(name);
+        const Outcome run = render({scene, QStringLiteral("-o"), path(name), QStringLiteral("--frames"),
+                                    QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48"),
+                                    QStringLiteral("--quiet")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QString folder = QFileInfo(path(name)).path();
+        EXPECT_FALSE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+    EXPECT_EQ(QDir(path("seq/deeper")).entryList(QDir::Files),
               (QStringList{QStringLiteral("f00.png"), QStringLiteral("f01.png")}));
+    // An odd size H.264 cannot take fails after the folders were made.
+    const Outcome failed = render({scene, QStringLiteral("-o"), path("gone/deeper/out.mp4"), QStringLiteral("--size"),
+                                   QStringLiteral("65x48"), QStringLiteral("--quiet")});
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_FALSE(QFileInfo::exists(path("gone")));
+}
+
+// Options as GNU tools and FFmpeg take them: a value after = or straight
+// after a one-letter option, switches bundled, --version after a command.
+TEST_F(RenderCommand, OptionsTakeEveryUsualForm)
+{
+    const QString scene = write("scene.json", "{}");
+    const QString out = path("forms.png");
+    const std::vector<QStringList> forms = {
+        {scene, QStringLiteral("--output=") + out, QStringLiteral("--frames=2"), QStringLiteral("--size=64x48"),
+         QStringLiteral("--quiet")},
+        {scene, QStringLiteral("-o") + out, QStringLiteral("--frames"), QStringLiteral("2"), QStringLiteral("-q"),
+         QStringLiteral("--size"), QStringLiteral("64x48")},
+        {QStringLiteral("--size=64x48"), QStringLiteral("-qo"), out, scene, QStringLiteral("--frames=2")},
+    };
+    for (const QStringList& arguments : forms) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(out);
+        const Outcome run = render(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const Image image = ReadPng(out.toStdString());
+        EXPECT_EQ(image.width, 64);
+        EXPECT_EQ(image.height, 48);
+    }
+    const Outcome switchWithValue = render({scene, QStringLiteral("-o"), out, QStringLiteral("--quiet=yes")});
+    EXPECT_EQ(switchWithValue.status, 2);
+    EXPECT_EQ(switchWithValue.err, "velmora render: --quiet takes no value (see velmora render --help)\n");
+    const Outcome missing = render({scene, QStringLiteral("-o")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "velmora render: -o needs a value (OUTPUT) (see velmora render --help)\n");
+}
+
+// -n keeps an existing output, whichever kind, before anything is drawn;
+// without it the output is replaced, as the help says.
+TEST_F(RenderCommand, NoOverwriteKeepsAnExistingOutput)
+{
+    const QString scene = write("scene.json", "{}");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("seq")));
+    write("kept.png", "mine");
+    write("kept.mp4", "mine");
+    write("seq/f01.png", "mine");
+    struct Case {
+        const char* output;
+        const char* existing;
+    };
+    for (const Case& c : {Case{"kept.png", "kept.png"}, Case{"kept.mp4", "kept.mp4"}, Case{"seq/f%02d.png", "seq/f01.png"}}) {
+        SCOPED_TRACE(c.output);
+        for (const char* flag : {"-n", "--no-overwrite", "-qn"}) {
+            const Outcome run = render({scene, QStringLiteral("-o"), path(c.output), QString::fromLatin1(flag),
+                                        QStringLiteral("--frames"), QStringLiteral("2"), QStringLiteral("--size"),
+                                        QStringLiteral("64x48")});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "velmora render: " + path(c.existing).toStdString()
+                                   + ": exists, and -n (--no-overwrite) keeps it\n");
+            EXPECT_EQ(contents(path(c.existing)), "mine");
+        }
+    }
+    EXPECT_EQ(QDir(path("seq")).entryList(QDir::Files), QStringList{QStringLiteral("f01.png")});
+    const Outcome replaced = render({scene, QStringLiteral("-o"), path("kept.png"), QStringLiteral("--quiet"),
+                                     QStringLiteral("--size"), QStringLiteral("64x48")});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(ReadPng(path("kept.png").toStdString()).width, 64);
+    const Outcome help = render({QStringLiteral("--help")});
+    EXPECT_NE(help.out.find("file is replaced unless -n is given"), std::string::npos);
+}
+
+// A finished render says in one line what it wrote and how long it took;
+// --quiet leaves stderr empty.
+TEST_F(RenderCommand, FinishedRenderSaysWhatItWrote)
+{
+    const QString scene = write("scene.json", "{}");
+    struct Case {
+        const char* output;
+        QStringList extra;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"out.mp4", {}, ": 50 frames (2.0 s at 25 fps) in "},
+        {"last.png", {QStringLiteral("--fps"), QStringLiteral("29.97")}, ": the last of 50 frames (1.7 s at 29.97 fps) in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome run = render(QStringList{scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
+                                               QStringLiteral("50"), QStringLiteral("--size"), QStringLiteral("64x48")}
+                                   + c.extra);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string start = "velmora render: wrote " + path(c.output).toStdString() + c.says;
+        EXPECT_EQ(run.err.substr(0, start.size()), start);
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_TRUE(run.err.ends_with(" s\n")) << run.err;
+    }
+    const Outcome quiet = render({scene, QStringLiteral("-o"), path("q.png"), QStringLiteral("-q"), QStringLiteral("--size"),
+                                  QStringLiteral("64x48")});
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 
 // What a player that honours the tags shows: the centre pixel of the
