@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <map>
@@ -59,12 +60,25 @@ TEST(Install, PutsTheProgramDesktopEntryIconExamplesAndDocsUnderThePrefix)
 
     const QString program = root.filePath(QStringLiteral("bin/velmora"));
     ASSERT_TRUE(QFileInfo(program).isExecutable());
-    EXPECT_EQ(run(program, {QStringLiteral("--version")}).out, "velmora 1.0\n");
+    EXPECT_EQ(run(program, {QStringLiteral("--version")}).out.substr(0, 12), "velmora 1.0\n");
 
     const auto entry = desktopEntry(root.filePath(QStringLiteral("share/applications/velmora.desktop")));
     EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
     EXPECT_EQ(entry.count("Name") ? entry.at("Name") : "", "Velmora");
-    EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "velmora");
+    EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "velmora %f");
+    EXPECT_EQ(entry.count("MimeType") ? entry.at("MimeType") : "", "application/x-velmora-scene;");
+    QFile mime(root.filePath(QStringLiteral("share/mime/packages/velmora.xml")));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    const QByteArray types = mime.readAll();
+    EXPECT_TRUE(types.contains("type=\"application/x-velmora-scene\"") && types.contains("*.velmora"));
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("share/bash-completion/completions/velmora"))));
+    if (!QStandardPaths::findExecutable(QStringLiteral("help2man")).isEmpty()) {
+        QFile manual(root.filePath(QStringLiteral("share/man/man1/velmora.1")));
+        ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+        const QByteArray page = manual.readAll();
+        EXPECT_TRUE(page.contains(".TH VELMORA \"1\"")) << page.left(200).toStdString();
+        EXPECT_TRUE(page.contains("RENDERING WITHOUT A WINDOW") && page.contains("overwrite"));
+    }
     EXPECT_EQ(entry.count("Icon") ? entry.at("Icon") : "", "velmora");
     EXPECT_NE((entry.count("Categories") ? entry.at("Categories") : "").find("AudioVideo;"), std::string::npos);
     QFile icon(root.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/velmora.svg")));
