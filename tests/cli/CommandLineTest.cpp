@@ -115,7 +115,7 @@ TEST(CommandLine, BashCompletionOffersCommandsOptionsAndFiles)
         "comp() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); COMP_LINE=\"$*\"; "
         "COMP_POINT=${#COMP_LINE}; COMPREPLY=(); _velmora velmora \"${COMP_WORDS[-1]}\" \"${COMP_WORDS[-2]}\"; "
         "echo \"${COMPREPLY[*]}\"; }\n"
-        "comp velmora re; comp velmora ''; comp velmora render --fr; comp velmora render -n; "
+        "comp velmora re; comp velmora ''; comp velmora render --fr; comp velmora render --no-o; "
         "comp velmora render a.json --framing ''; comp velmora dialog ''; comp velmora --con\n")
                                .arg(completion, QStringLiteral(VELMORA_SOURCE_DIR));
     QProcess bash;
@@ -131,7 +131,7 @@ TEST(CommandLine, BashCompletionOffersCommandsOptionsAndFiles)
     EXPECT_EQ(lines[0].toStdString(), "render");
     EXPECT_EQ(lines[1].toStdString(), "render dialog screenshot a.json b.velmora");
     EXPECT_EQ(lines[2].toStdString(), "--frames --framing");
-    EXPECT_EQ(lines[3].toStdString(), "-n");
+    EXPECT_EQ(lines[3].toStdString(), "--no-overwrite");
     EXPECT_EQ(lines[4].toStdString(), "stage wide");
     EXPECT_EQ(lines[5].toStdString(), "about logo spin text fade");
     EXPECT_EQ(lines[6].toStdString(), "--control --control-token");

@@ -32,8 +32,9 @@ struct Outcome {
     std::string out;
 };
 
-Outcome render(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {},
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+// The render as the arguments have it, summary line and all.
+Outcome renderAsGiven(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {},
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -52,6 +53,17 @@ Outcome render(const QStringList& arguments, const QByteArray& input = {}, const
     }
     return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardError().toStdString(), process.readAllStandardOutput().toStdString()};
+}
+
+// A render whose stderr holds only what went wrong: the finished render's
+// summary line is left out (--quiet) unless the arguments ask for help.
+Outcome render(const QStringList& arguments, const QByteArray& input = {}, const QString& folder = {},
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QStringList quiet = arguments;
+    if (!arguments.contains(QStringLiteral("--help")) && !arguments.contains(QStringLiteral("--version")))
+        quiet << QStringLiteral("--quiet");
+    return renderAsGiven(quiet, input, folder, environment);
 }
 
 QByteArray run(const QString& program, const QStringList& arguments)
@@ -578,7 +590,7 @@ TEST_F(RenderCommand, OptionsTakeEveryUsualForm)
     const Outcome switchWithValue = render({scene, QStringLiteral("-o"), out, QStringLiteral("--quiet=yes")});
     EXPECT_EQ(switchWithValue.status, 2);
     EXPECT_EQ(switchWithValue.err, "velmora render: --quiet takes no value (see velmora render --help)\n");
-    const Outcome missing = render({scene, QStringLiteral("-o")});
+    const Outcome missing = renderAsGiven({scene, QStringLiteral("-o")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "velmora render: -o needs a value (OUTPUT) (see velmora render --help)\n");
 }
@@ -633,9 +645,10 @@ TEST_F(RenderCommand, FinishedRenderSaysWhatItWrote)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        const Outcome run = render(QStringList{scene, QStringLiteral("-o"), path(c.output), QStringLiteral("--frames"),
-                                               QStringLiteral("50"), QStringLiteral("--size"), QStringLiteral("64x48")}
-                                   + c.extra);
+        const Outcome run = renderAsGiven(QStringList{scene, QStringLiteral("-o"), path(c.output),
+                                                      QStringLiteral("--frames"), QStringLiteral("50"),
+                                                      QStringLiteral("--size"), QStringLiteral("64x48")}
+                                          + c.extra);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string start = "velmora render: wrote " + path(c.output).toStdString() + c.says;
         EXPECT_EQ(run.err.substr(0, start.size()), start);
@@ -984,7 +997,7 @@ TEST_F(RenderCommand, BackgroundDamageIsOneWarningWhateverTheOutput)
 // part of the way through while meanwhile runs, and goes on after it.
 Outcome renderHeldUp(const QStringList& arguments, const QString& errors, const std::function<void()>& meanwhile)
 {
-    std::vector<std::string> words{VELMORA_BINARY, "render", "--progress"};
+    std::vector<std::string> words{VELMORA_BINARY, "render", "--progress", "--quiet"};
     for (const QString& argument : arguments)
         words.push_back(argument.toStdString());
     std::vector<char*> argv;
