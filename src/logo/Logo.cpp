@@ -1,5 +1,6 @@
 #include "Logo.h"
 
+#include "DataFields.h"
 #include "DefaultFace.h"
 #include "FontOpenReport.h"
 #include "SceneRegistry.h"
@@ -77,7 +78,7 @@ void Logo::place()
         LogoFontReport().opened(fontPath);
     else
         LogoFontReport().failed(fontPath, FaceFailureText(m_face->failure()));
-    m_placedText = firstCharacters(text, kLogoTextLimit);
+    m_placedText = firstCharacters(FillFromShownRow(text), kLogoTextLimit);
     shape.place(m_placedText.c_str());
 }
 

@@ -10,6 +10,8 @@
 inline constexpr std::size_t kSceneFileLimit = 4u << 20;
 inline constexpr std::size_t kTextFileLimit = 2u << 20;
 inline constexpr std::size_t kFontFileLimit = 128u << 20;
+// A scene's data sheet (CSV, TSV or JSON).
+inline constexpr std::size_t kDataSheetLimit = 32u << 20;
 // The text files one scene names, together.
 inline constexpr std::size_t kSceneTextLimit = 4u << 20;
 

@@ -77,6 +77,13 @@ void eachPath(QJsonObject& scene, const std::function<QString(const QString&)>& 
             object.insert(key, change(value.toString()));
     };
     rewrite(scene, kBackground);
+    // The data sheet: its name alone, or its file beside the row shown.
+    rewrite(scene, QStringLiteral("data"));
+    if (QJsonValue data = scene.value(QStringLiteral("data")); data.isObject()) {
+        QJsonObject sheet = data.toObject();
+        rewrite(sheet, kFile);
+        scene.insert(QStringLiteral("data"), sheet);
+    }
     for (const QString& list : {kLogos, kTexts}) {
         if (!scene.contains(list))
             continue;

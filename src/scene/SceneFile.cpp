@@ -1,5 +1,7 @@
 #include "SceneFile.h"
 
+#include "DataFields.h"
+#include "DataSheet.h"
 #include "DuplicateKey.h"
 #include "NearestWord.h"
 
@@ -254,6 +256,46 @@ bool readBackground(Reader& reader, const QJsonValue& value)
     return true;
 }
 
+// The sheet and row the scene is filled from: "data": "sheet.csv", or
+// "data": {"file": "sheet.csv", "row": 3}, rows from 1. Read before the
+// logos and texts, whose fields it fills.
+bool readData(Reader& reader, const QJsonValue& value, const DataChoice* choice)
+{
+    std::string file;
+    std::size_t row = 1;
+    if (value.isString()) {
+        file = value.toString().toStdString();
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (!reader.onlyKeys(object, "data", {"file", "row"}) || !reader.string(object, "data", "file", file)
+            || !reader.number(object, "data", "row", row, 1, static_cast<double>(DataSheet::kMostRows)))
+            return false;
+    } else if (!value.isUndefined()) {
+        return reader.fail("data", "expected a sheet's file name, or an object with \"file\" and \"row\"");
+    }
+    if (!value.isUndefined() && file.empty())
+        return reader.fail("data", "expected a data sheet's file name");
+    std::string path = file.empty() ? std::string() : reader.resolve(file);
+    if (choice && !choice->sheet.empty())
+        path = choice->sheet;
+    if (choice && choice->row != 0)
+        row = choice->row;
+    if (path.empty() && choice && choice->row != 0)
+        return reader.fail("data", "names no data sheet to take the row from");
+    if (path.empty())
+        return true;
+    std::string error;
+    const std::optional<DataSheet> sheet = DataSheet::Read(path, error);
+    if (!sheet)
+        return reader.fail("data", error);
+    if (row > sheet->rowCount())
+        return reader.fail("data.row", sheet->rowCount() == 0
+                                           ? path + " has no rows"
+                                           : "out of range (1 to " + std::to_string(sheet->rowCount()) + " in " + path + ")");
+    g_dataRow = sheet->row(row - 1);
+    return true;
+}
+
 // Read before the texts, whose anchors lay out on the stage's size.
 bool readStage(Reader& reader, const QJsonValue& value)
 {
@@ -449,7 +491,7 @@ bool readTexts(Reader& reader, const QJsonValue& texts)
 }
 
 bool SceneFile::Load(const std::string& path, const std::string& text, StageCamera& camera, std::string& error,
-                     std::vector<std::string>* files)
+                     std::vector<std::string>* files, const DataChoice* data)
 {
     Reader reader(path);
     QJsonParseError parseError;
@@ -463,11 +505,13 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     else if (const std::string twice = FirstDuplicateKey(text); !twice.empty())
         ok = reader.fail(twice, "given more than once");
     const QJsonObject scene = document.object();
-    ok = ok && reader.onlyKeys(scene, "", {"stage", "logos", "currentLogo", "texts", "background", "camera"});
+    ok = ok && reader.onlyKeys(scene, "", {"stage", "data", "logos", "currentLogo", "texts", "background", "camera"});
     g_stageWidth = kDefaultStageWidth;
     g_stageHeight = kDefaultStageHeight;
+    g_dataRow.reset();
     if (ok && scene.contains(QLatin1String("stage")))
         ok = readStage(reader, scene.value(QLatin1String("stage")));
+    ok = ok && readData(reader, scene.value(QLatin1String("data")), data);
     ok = ok && readLogos(reader, scene);
     if (ok && scene.contains(QLatin1String("texts")))
         ok = readTexts(reader, scene.value(QLatin1String("texts")));
@@ -480,6 +524,33 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     if (files)
         *files = reader.named();
     return ok;
+}
+
+std::string SceneFile::DataSheetPath(const std::string& path, const std::string& text)
+{
+    Reader reader(path);
+    const QJsonValue data = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object().value(QLatin1String("data"));
+    const QJsonValue file = data.isObject() ? data.toObject().value(QLatin1String("file")) : data;
+    if (!file.isString() || file.toString().isEmpty())
+        return {};
+    return reader.resolve(file.toString().toStdString());
+}
+
+std::string SceneFile::UnfilledFields()
+{
+    if (!g_dataRow)
+        return {};
+    std::vector<std::string> missing;
+    for (const auto& logo : g_logoList)
+        FillFields(logo->getText(), *g_dataRow, &missing);
+    for (const auto& block : g_textList) {
+        for (const std::string& line : block->sourceLines)
+            FillFields(line, *g_dataRow, &missing);
+    }
+    std::string list;
+    for (const std::string& name : missing)
+        list += (list.empty() ? "{" : ", {") + name + "}";
+    return list;
 }
 
 bool SceneFile::StageSize(const std::string& path, const std::string& text, int& width, int& height,

@@ -1,5 +1,7 @@
 #include "SceneRegistry.h"
 
+#include "DataFields.h"
+
 std::int32_t g_currentLogoIndex = 0;
 std::uint32_t g_backgroundVideo = 0;
 double g_sentenceTicks = 0;
@@ -13,4 +15,5 @@ void ResetSceneRegistry()
     g_sentenceTicks = 0;
     g_stageWidth = kDefaultStageWidth;
     g_stageHeight = kDefaultStageHeight;
+    g_dataRow.reset();
 }

@@ -138,7 +138,7 @@ private:
         if (!block.file.empty())
             entry.insert(QStringLiteral("file"), path(block.file));
         else if (!block.lines.empty() || block.text != TextBlock::kDefaultText)
-            entry.insert(QStringLiteral("lines"), lines(block.lines));
+            entry.insert(QStringLiteral("lines"), lines(block.sourceLines));
         if (const std::string font = block.fullFontPath(); font != m_defaultFont)
             entry.insert(QStringLiteral("fontFile"), path(font));
         entry.insert(QStringLiteral("pointSize"), block.pointSize);

@@ -1,5 +1,7 @@
 #include "TextBlock.h"
 
+#include "DataFields.h"
+
 #include "DefaultFace.h"
 #include "FTFaceFile.h"
 #include "FontOpenReport.h"
@@ -203,8 +205,16 @@ void TextBlock::followFile()
 
 void TextBlock::takeLines(std::vector<std::string> newLines)
 {
-    lines = std::move(newLines);
+    sourceLines = std::move(newLines);
     m_nextLines.reset();
+    refillFields();
+}
+
+void TextBlock::refillFields()
+{
+    lines.clear();
+    for (const std::string& line : sourceLines)
+        lines.push_back(FillFromShownRow(line));
     if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size())
         lineIndex = 0;
     // The pan shows the lines as one, a visible gap between them.

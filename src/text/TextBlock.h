@@ -63,6 +63,10 @@ public:
     // a remote control's Next does at once.
     void nextLine();
 
+    // Fills the lines' fields again from the row the stage shows
+    // (g_dataRow), after that row changed.
+    void refillFields();
+
     // Follows the block's file: once it has changed on disk and held
     // still for a frame, it is read again. Print All Lines shows the new
     // lines at once, Print Single Lines at its next change of line, the
@@ -86,7 +90,11 @@ public:
     float displayAlpha = 0.0f;
     float fadeLevel = 0.0f;
     int pointSize = 20;
+    // The lines shown: sourceLines with their fields filled from the row
+    // the stage shows.
     std::vector<std::string> lines;
+    // The lines as the file or the scene gives them, fields and all.
+    std::vector<std::string> sourceLines;
     // The text file the lines were last loaded from; empty until one was.
     std::string file;
     int location = 1;
