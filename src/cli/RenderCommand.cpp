@@ -11,6 +11,7 @@
 #include "OutputPath.h"
 #include "Progress.h"
 #include "RenderStats.h"
+#include "RowRenders.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
 #include "Services.h"
@@ -30,6 +31,7 @@
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -84,6 +86,15 @@ const std::vector<OptionSpec> kRenderOptions = {
       "stage point (x, y) at rest on pixel (x, H - y);",
       "wide: the window's Wide View, the stage seen from",
       "further off with room round it"}},
+    {{"data"}, "SHEET",
+     {"fill the scene's {fields} from a sheet (CSV, TSV or a JSON",
+      "array of objects) instead of the one its \"data\" names,",
+      "and render one output per row: OUTPUT then names each",
+      "row's file with {row} (or {row:03}, zero-padded) and",
+      "{COLUMN}, as in -o 'out/{row:03}-{name}.mov'"}},
+    {{"rows"}, "A-B", {"only rows A to B (from 1), or one row A, of the sheet"}},
+    {{"row"}, "N", {"render the one title of row N (from 1) to OUTPUT"}},
+    {{"j", "jobs"}, "N", {"rows rendered at once (default: the processor's cores)"}},
     {{"q", "quiet"}, "", {"no progress bar and no summary line"}},
     {{"progress"}, "",
      {"write DONE/TOTAL on standard output as each frame is",
@@ -184,6 +195,15 @@ struct Options {
     bool stats = false;
     bool help = false;
     bool version = false;
+    // The sheet and rows of a title per row.
+    std::string data;
+    std::size_t row = 0;
+    std::size_t firstRow = 0;
+    std::size_t lastRow = 0;
+    bool rows = false;
+    int jobs = 0;
+    // The options each row's render is given, as they were written.
+    std::vector<std::string> rowOptions;
 };
 
 int fail(int status, const std::string& message)
@@ -247,6 +267,41 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
         if (*text != "stage" && *text != "wide")
             return "--framing needs stage or wide";
         options.framing = *text == "wide" ? stage::Framing::Wide : stage::Framing::Stage;
+    }
+    if (const auto text = parsed.value("data")) {
+        if (text->empty())
+            return "--data needs a sheet's file name";
+        options.data = *text;
+    }
+    if (const auto text = parsed.value("row")) {
+        if (!parseNumber(*text, options.row) || options.row < 1)
+            return "--row needs a row's number, from 1";
+    }
+    if (const auto text = parsed.value("rows")) {
+        const std::size_t dash = text->find('-');
+        const bool parsedRows = dash == std::string::npos
+            ? parseNumber(*text, options.firstRow) && (options.lastRow = options.firstRow, true)
+            : parseNumber(text->substr(0, dash), options.firstRow) && parseNumber(text->substr(dash + 1), options.lastRow);
+        if (!parsedRows || options.firstRow < 1 || options.lastRow < options.firstRow)
+            return "--rows needs FIRST-LAST or one row, from 1, such as 5-20";
+        options.rows = true;
+    }
+    if (const auto text = parsed.value("jobs")) {
+        if (!parseNumber(*text, options.jobs) || options.jobs < 1 || options.jobs > 256)
+            return "--jobs needs a whole number from 1 to 256";
+    }
+    if (options.row != 0 && options.rows)
+        return "--row and --rows cannot be given together";
+    options.rows = options.rows || (!options.data.empty() && options.row == 0);
+    for (const char* name : {"frames", "fps", "size", "aspect", "framing"}) {
+        if (const auto text = parsed.value(name)) {
+            options.rowOptions.push_back(std::string("--") + name);
+            options.rowOptions.push_back(*text);
+        }
+    }
+    for (const char* name : {"alpha", "guides", "no-overwrite"}) {
+        if (parsed.isSet(name))
+            options.rowOptions.push_back(std::string("--") + name);
     }
     options.alpha = parsed.isSet("alpha");
     options.guides = parsed.isSet("guides") && !parsed.isSet("no-guides");
@@ -522,6 +577,41 @@ std::string summary(const Options& options, const OutputPath& output, RenderStat
     return line;
 }
 
+// A sheet's path as the rows' renders are given it: from any folder.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.lexically_normal().string();
+}
+
+int renderRows(const Options& options, const StopSignals& stop)
+{
+    RowRenderRequest request;
+    std::error_code failure;
+    request.program = std::filesystem::read_symlink("/proc/self/exe", failure).string();
+    if (failure)
+        return fail(kExitFailure, "cannot find the velmora program to render the rows with");
+    request.scene = options.scene;
+    std::string error;
+    if (!SceneFile::ReadFile(options.scene, request.sceneText, error))
+        return fail(kExitUsage, error);
+    request.sheet = options.data.empty() ? SceneFile::DataSheetPath(options.scene, request.sceneText)
+                                         : absolutePath(options.data);
+    if (request.sheet.empty())
+        return fail(kExitUsage, (options.scene == "-" ? std::string("<stdin>") : options.scene)
+                                    + ": names no data sheet; give one with --data SHEET");
+    request.first = options.firstRow;
+    request.last = options.lastRow;
+    request.outputPattern = options.output;
+    request.rowOptions = options.rowOptions;
+    request.frames = options.frames;
+    request.jobs = options.jobs > 0 ? options.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    request.quiet = options.quiet;
+    request.stopSignal = [&stop] { return stop.caught(); };
+    return RunRowRenders(request);
+}
+
 int interrupted(int signal, int done, int frames, const OutputPath& output)
 {
     const std::string name = signal == SIGINT    ? "SIGINT"
@@ -549,6 +639,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     if (options.version) {
         std::fputs(VersionText().c_str(), stdout);
         return kExitDone;
+    }
+
+    if (options.rows) {
+        StopSignals stop;
+        return renderRows(options, stop);
     }
 
     const OutputPath output = OutputPath::Parse(options.output);
@@ -617,8 +712,15 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     stage::ResetScene();
     StageCamera camera;
     std::vector<std::string> named;
-    if (!SceneFile::Load(options.scene, sceneText, camera, error, &named))
+    DataChoice data;
+    if (!options.data.empty())
+        data.sheet = absolutePath(options.data);
+    data.row = options.row;
+    if (!SceneFile::Load(options.scene, sceneText, camera, error, &named, &data))
         return fail(kExitUsage, error);
+    if (const std::string unfilled = SceneFile::UnfilledFields(); !unfilled.empty())
+        return fail(kExitUsage, (options.scene == "-" ? std::string("<stdin>") : options.scene) + ": the data row has no column for "
+                                    + unfilled);
     if (const auto clash = overwrittenInput(output, options.frames, sceneInputs(options.scene, named))) {
         const auto& [name, input] = *clash;
         return fail(kExitUsage, name + ": is " + input.what + (name == input.path ? "" : " (" + input.path + ")")

@@ -564,6 +564,59 @@ TEST_F(RenderCommand, MissingFoldersAreMadeForEveryOutput)
     EXPECT_FALSE(QFileInfo::exists(path("gone")));
 }
 
+// A title per row: each output named from its row, drawn exactly as the
+// scene with the row's values typed in; a row that cannot be filled is
+// named and the others are still made; --rows picks some.
+TEST_F(RenderCommand, DataMakesATitlePerRow)
+{
+    write("guests.csv", "name,role\nAda,Analyst\n\"Grace / Navy\",Admiral\nAda,Host\n");
+    const std::string strap = R"("texts": [{"lines": ["{name}", "{role}"], "pointSize": 30, "location": "C"}])";
+    const QString scene = write("strap.json", "{\"data\": \"guests.csv\", " + strap + "}");
+    const Outcome all = render({scene, QStringLiteral("--data"), path("guests.csv"), QStringLiteral("-o"),
+                                path("out/{row:02}-{name}.png"), QStringLiteral("--frames"), QStringLiteral("2"),
+                                QStringLiteral("--size"), QStringLiteral("360x288")});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("01-Ada.png"), QStringLiteral("02-Grace _ Navy.png"),
+                           QStringLiteral("03-Ada.png")}));
+
+    const QString typed = write("typed.json", R"({"texts": [{"lines": ["Grace / Navy", "Admiral"], "pointSize": 30, "location": "C"}]})");
+    const Outcome plain = render({typed, QStringLiteral("-o"), path("typed.png"), QStringLiteral("--frames"),
+                                  QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("360x288")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(ReadPng(path("out/02-Grace _ Navy.png").toStdString()).rgba, ReadPng(path("typed.png").toStdString()).rgba);
+    EXPECT_NE(ReadPng(path("out/01-Ada.png").toStdString()).rgba, ReadPng(path("typed.png").toStdString()).rgba);
+
+    // Names made unique; a row whose text names a column it lacks fails alone.
+    write("mixed.json", R"([{"name": "Ada", "role": "Analyst"}, {"name": "Ada"}, {"name": "Ada", "role": "Host"}])");
+    const Outcome mixed = render({scene, QStringLiteral("--data"), path("mixed.json"), QStringLiteral("-o"),
+                                  path("mixed/{name}.png"), QStringLiteral("--frames"), QStringLiteral("1"),
+                                  QStringLiteral("--size"), QStringLiteral("64x48"), QStringLiteral("-j"), QStringLiteral("2")});
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_EQ(QDir(path("mixed")).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Ada-2.png"), QStringLiteral("Ada-3.png"), QStringLiteral("Ada.png")}));
+    const QString teams = write("teams.json", "{\"data\": \"guests.csv\", \"texts\": [{\"lines\": [\"{team}\"]}]}");
+    const Outcome failed = render({teams, QStringLiteral("--rows"), QStringLiteral("2-3"), QStringLiteral("-o"),
+                                   path("teams/{row}.png"), QStringLiteral("--frames"), QStringLiteral("1"),
+                                   QStringLiteral("--size"), QStringLiteral("64x48")});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("velmora render: row 2 failed: "), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("the data row has no column for {team}"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("made 0 of 2 titles"), std::string::npos) << failed.err;
+    EXPECT_FALSE(QFileInfo::exists(path("teams/1.png")));
+
+    const Outcome subset = render({scene, QStringLiteral("--rows"), QStringLiteral("3"), QStringLiteral("-o"),
+                                   path("one/{row:03}.png"), QStringLiteral("--frames"), QStringLiteral("1"),
+                                   QStringLiteral("--size"), QStringLiteral("64x48")});
+    ASSERT_EQ(subset.status, 0) << subset.err;
+    EXPECT_EQ(QDir(path("one")).entryList(QDir::Files), QStringList{QStringLiteral("003.png")});
+    const Outcome beyond = render({scene, QStringLiteral("--rows"), QStringLiteral("2-9"), QStringLiteral("-o"),
+                                   path("x/{row}.png")});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_NE(beyond.err.find("has rows 1 to 3"), std::string::npos) << beyond.err;
+}
+
 // Options as GNU tools and FFmpeg take them: a value after = or straight
 // after a one-letter option, switches bundled, --version after a command.
 TEST_F(RenderCommand, OptionsTakeEveryUsualForm)

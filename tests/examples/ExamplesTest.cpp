@@ -129,6 +129,13 @@ TEST(Examples, EachSceneRendersWhatItShows)
              {"and crawls left along the bottom", 120, Kind::LightText, {0, 455, 370, 515}, 600, kAny},
              {"nowhere else", 120, Kind::LightText, {0, 0, 720, 450}, 0, 0},
          }},
+        {"lower-third.json", 1,
+         {
+             {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
+             // Filled from the sheet's first row: "Ada Lovelace" above "Analyst, London".
+             {"the name stands at the bottom left", 0, Kind::LightText, {40, 440, 320, 470}, 800, kAny},
+             {"and stops short of the middle", 0, Kind::LightText, {340, 380, 720, 576}, 0, 0},
+         }},
         {"spin-and-pivot.json", 91,
          {
              {"the clip plays behind the stage", 0, Kind::Clip, kClipStrip, kClipStripArea * 9 / 10, kAny},
