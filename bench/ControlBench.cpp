@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     frame->OpenDocumentFile(QFileInfo(scene).absoluteFilePath());
     std::string reason;
-    if (!frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", reason)) {
+    if (!frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", {}, reason)) {
         std::fprintf(stderr, "control_bench: %s\n", reason.c_str());
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "ControlAddress.h"
+#include "ControlLimits.h"
 #include "ControlServer.h"
 #include "FuzzSupport.h"
 #include "SceneStage.h"
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 // The remote control: one input is the raw bytes a client sends (request
@@ -31,14 +33,23 @@ struct Harness {
     char* argv[2] = {name, nullptr};
     QCoreApplication app{argc, argv};
     SceneStage stage;
-    ControlServer server{&stage};
+    // Wrong tokens are answered at once, or every input after the first
+    // few would wait.
+    ControlServer server{&stage, quickRefusals()};
+
+    static ControlLimits quickRefusals()
+    {
+        ControlLimits limits;
+        limits.freeFailures = std::numeric_limits<int>::max();
+        return limits;
+    }
 
     void resetStage()
     {
         stage::ResetScene();
         std::string error;
         std::vector<std::string> warnings;
-        if (!stage.replace(QJsonDocument::fromJson(kScene).object(), error, warnings))
+        if (stage.replace(QJsonDocument::fromJson(kScene).object(), error, warnings) != ControlStage::Replaced::Done)
             std::abort();
     }
 };
@@ -54,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     harness->resetStage();
     std::string reason;
     // The token makes every request go through the bearer check.
-    if (!harness->server.start(*ControlAddress::Parse("127.0.0.1:0"), "fuzz-token", reason))
+    if (!harness->server.start(*ControlAddress::Parse("127.0.0.1:0"), "fuzz-token-of-the-remote-control", reason))
         std::abort();
     return 0;
 }

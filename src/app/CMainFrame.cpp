@@ -442,8 +442,14 @@ void CMainFrame::editText(TextBlock& block, const QString& name)
     // The stage goes on animating beside it; OK puts the block on it.
     TextDialog dialog(&block);
     placeBesideStage(dialog);
-    if (dialog.exec() == QDialog::Accepted)
-        block.active = 1;
+    m_textDialog = &dialog;
+    m_textDialogIndex = static_cast<std::size_t>(
+        std::find_if(g_textList.begin(), g_textList.end(), [&](const auto& entry) { return entry.get() == &block; })
+        - g_textList.begin());
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_textDialog = nullptr;
+    if (accepted && dialog.block())
+        dialog.block()->active = 1;
     m_subject = Subject::Text;
     recordEdit(name);
 }
@@ -726,6 +732,15 @@ void CMainFrame::OnViewRestartPreview()
 
 void CMainFrame::sceneReplaced(const QJsonObject& scene)
 {
+    // A text dialog open on a block the new scene did not keep edits the
+    // block in its place now.
+    if (m_textDialog) {
+        TextBlock* edited = m_textDialog->block();
+        const bool kept = std::any_of(g_textList.begin(), g_textList.end(),
+                                      [edited](const auto& entry) { return entry.get() == edited; });
+        if (!kept)
+            m_textDialog->retarget(m_textDialogIndex < g_textList.size() ? g_textList[m_textDialogIndex].get() : nullptr);
+    }
     // Relative paths were taken from the scene file's folder, or from the
     // current one without a file.
     const std::string path = m_document->GetPathName();
@@ -804,7 +819,8 @@ bool CMainFrame::OpenProgramOutput(QScreen* screen)
     return true;
 }
 
-bool CMainFrame::StartRemoteControl(const ControlAddress& where, const std::string& token, std::string& reason)
+bool CMainFrame::StartRemoteControl(const ControlAddress& where, const std::string& token,
+                                    const std::vector<std::string>& media, std::string& reason)
 {
     if (m_control) {
         reason = "the remote control already listens at " + m_control->address().url();
@@ -812,6 +828,7 @@ bool CMainFrame::StartRemoteControl(const ControlAddress& where, const std::stri
     }
     auto stage = std::make_unique<WindowStage>(this);
     auto server = std::make_unique<ControlServer>(stage.get());
+    server->setMediaFolders(media);
     if (!server->start(where, token, reason))
         return false;
     m_controlStage = std::move(stage);

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class AuthoredScene;
 class ControlServer;
@@ -27,6 +29,7 @@ class QScreen;
 // The main window: menus, keys, status bar and the stage view, and the
 // commands that add to the scene.
 class TextBlock;
+class TextDialog;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -87,9 +90,11 @@ public:
     bool OpenProgramOutput(QScreen* screen);
 
     // Starts the remote control at where; token (empty: none) is then
-    // needed by its API. False, with the reason, when it cannot listen or
+    // needed by its API, whose requests may name files in the scene's
+    // folder and in media. False, with the reason, when it cannot listen or
     // already runs.
-    bool StartRemoteControl(const ControlAddress& where, const std::string& token, std::string& reason);
+    bool StartRemoteControl(const ControlAddress& where, const std::string& token, const std::vector<std::string>& media,
+                            std::string& reason);
     // The running remote control, or null.
     ControlServer* remoteControl() const { return m_control.get(); }
 
@@ -179,4 +184,7 @@ private:
     QUndoStack m_undo;
     // The kind of thing the user last worked on, for Copy and Cut.
     Subject m_subject = Subject::Logo;
+    // The text dialog open now, and the place of its block in the list.
+    TextDialog* m_textDialog = nullptr;
+    std::size_t m_textDialogIndex = 0;
 };

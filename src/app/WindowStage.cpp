@@ -15,12 +15,13 @@ std::string WindowStage::fingerprint() const
     return m_frame->document()->scene().text({});
 }
 
-bool WindowStage::replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings)
+ControlStage::Replaced WindowStage::replace(const QJsonObject& scene, std::string& error,
+                                            std::vector<std::string>& warnings)
 {
-    if (!SceneStage::replace(scene, error, warnings))
-        return false;
-    m_frame->sceneReplaced(scene);
-    return true;
+    const Replaced outcome = SceneStage::replace(scene, error, warnings);
+    if (outcome == Replaced::Done)
+        m_frame->sceneReplaced(scene);
+    return outcome;
 }
 
 StageCamera WindowStage::camera() const

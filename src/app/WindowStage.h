@@ -22,7 +22,7 @@ public:
     // Changes when the user's scene does; the preview's animation is none.
     std::string fingerprint() const override;
     // A replaced scene is the document's scene from then on.
-    bool replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
+    Replaced replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
 
 protected:
     StageCamera camera() const override;

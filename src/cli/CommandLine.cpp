@@ -15,8 +15,12 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,7 +36,9 @@ const std::vector<std::string> kCommands = {"render", "dialog", "screenshot", "-
 // The window's own options; every command also takes --help and --version.
 const std::vector<OptionSpec> kWindowOptions = {
     {{"control"}, "[ADDRESS:]PORT", {"open the window with its remote control on"}},
-    {{"control-token"}, "TOKEN", {"the token the remote control asks for"}},
+    {{"control-token-file"}, "FILE", {"the remote control's token: the file's first line"}},
+    {{"control-token"}, "TOKEN", {"the token itself (every user can see it)"}},
+    {{"media"}, "DIR", {"a folder whose files the remote control may name", "(repeatable)"}},
     {{"program-output"}, "SCREEN", {"open the window and the program output on SCREEN"}},
 };
 
@@ -49,7 +55,7 @@ void printHelp()
         "                                     save a picture of a dialog, no display needed\n"
         "       velmora screenshot SCENE -o OUTPUT.png [--frames N] [--stats]\n"
         "                                     save a picture of the window on a scene\n"
-        "       velmora --control [ADDRESS:]PORT [--control-token TOKEN] [SCENE]\n"
+        "       velmora --control [ADDRESS:]PORT [--control-token-file FILE] [--media DIR]... [SCENE]\n"
         "                                     open the window with its remote control on\n"
         "       velmora --program-output SCREEN [SCENE]\n"
         "                                     open the window and the program output\n"
@@ -76,9 +82,13 @@ void printHelp()
         "--control starts the remote control: an HTTP API over the scene, in the\n"
         "scene file's JSON, and a control panel for a browser at its address. It\n"
         "listens on 127.0.0.1 unless ADDRESS is given (0.0.0.0 for every network);\n"
-        "any other address needs a token, given with --control-token or made up\n"
-        "and printed at start. Port 0 lets the system choose one. View > Remote\n"
-        "Control... shows the address, or starts it from the window.\n"
+        "any other address needs a token of 16 characters or more: the first line\n"
+        "of --control-token-file FILE, or VELMORA_CONTROL_TOKEN, or made up and\n"
+        "printed at start (--control-token TOKEN works too, but every user of the\n"
+        "computer can read it). Port 0 lets the system choose one. Requests may\n"
+        "name files only in the scene's folder and the folders given with --media\n"
+        "DIR. View > Remote Control... shows the address, or starts it from the\n"
+        "window.\n"
         "\n"
         "--program-output opens a borderless, full-screen window on SCREEN (its\n"
         "number from 0, or its name) showing the stage alone, as velmora render\n"
@@ -96,7 +106,7 @@ void printHelp()
         "  130 and up: a render interrupted by a signal (128 + the signal)\n"
         "\n"
         "Environment: VELMORA_TRACE=1 traces font lookups on stderr; QT_QPA_PLATFORM\n"
-        "picks Qt's window system.\n",
+        "picks Qt's window system; VELMORA_CONTROL_TOKEN is the remote control's token.\n",
         DialogCommandNames().c_str(), CommandOptions("velmora", kWindowOptions).optionsHelp().c_str());
 }
 
@@ -134,6 +144,24 @@ std::string screenList()
     return list;
 }
 
+// The first line of a token file, without the spaces around it.
+std::optional<std::string> readToken(const std::string& path, std::string& problem)
+{
+    std::ifstream file(path);
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        problem = file ? "is empty" : std::string("cannot be read: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos) {
+        problem = "its first line is empty";
+        return std::nullopt;
+    }
+    return line.substr(first, last - first + 1);
+}
+
 int noDisplay(const std::string& why)
 {
     std::fprintf(stderr,
@@ -169,11 +197,29 @@ int RunWindowCommand(int argc, char** argv)
         return RunVersionCommand();
     const std::vector<std::string>& arguments = options.positional();
     std::optional<ControlAddress> control;
-    std::optional<std::string> token = options.value("control-token");
+    std::optional<std::string> token;
     const std::optional<std::string> programScreen = options.value("program-output");
-    if (token && token->empty()) {
-        std::fprintf(stderr, "velmora: --control-token: the token must not be empty\n");
-        return kExitUsage;
+    if (const auto given = options.value("control-token")) {
+        std::fprintf(stderr, "velmora: warning: --control-token shows the token to every user of this computer; "
+                             "--control-token-file or VELMORA_CONTROL_TOKEN keep it to you\n");
+        token = given;
+    }
+    if (const auto file = options.value("control-token-file")) {
+        std::string problem;
+        token = readToken(*file, problem);
+        if (!token) {
+            std::fprintf(stderr, "velmora: --control-token-file: %s: %s\n", file->c_str(), problem.c_str());
+            return kExitUsage;
+        }
+    }
+    std::vector<std::string> media;
+    for (const std::string& folder : options.values("media")) {
+        std::error_code failure;
+        if (!std::filesystem::is_directory(folder, failure)) {
+            std::fprintf(stderr, "velmora: --media: %s is not a folder\n", folder.c_str());
+            return kExitUsage;
+        }
+        media.push_back(std::filesystem::absolute(folder).lexically_normal().string());
     }
     if (const auto address = options.value("control")) {
         control = ControlAddress::Parse(*address);
@@ -183,8 +229,15 @@ int RunWindowCommand(int argc, char** argv)
             return kExitUsage;
         }
     }
-    if (token && !control) {
-        std::fprintf(stderr, "velmora: --control-token needs --control (see velmora --help)\n");
+    if ((token || !media.empty()) && !control) {
+        std::fprintf(stderr, "velmora: %s needs --control (see velmora --help)\n",
+                     token ? "the control token" : "--media");
+        return kExitUsage;
+    }
+    if (const char* given = std::getenv("VELMORA_CONTROL_TOKEN"); !token && control && given && *given)
+        token = given;
+    if (token && token->size() < ControlAccess::kShortestToken) {
+        std::fprintf(stderr, "velmora: the control token is shorter than %zu characters\n", ControlAccess::kShortestToken);
         return kExitUsage;
     }
     // Another address than this computer's own is reached from other
@@ -234,7 +287,7 @@ int RunWindowCommand(int argc, char** argv)
     }
     if (control) {
         std::string reason;
-        if (!theApp.mainFrame()->StartRemoteControl(*control, token.value_or(""), reason)) {
+        if (!theApp.mainFrame()->StartRemoteControl(*control, token.value_or(""), media, reason)) {
             std::fprintf(stderr, "velmora: --control: cannot listen at %s: %s\n", control->url().c_str(), reason.c_str());
             return kExitFailure;
         }

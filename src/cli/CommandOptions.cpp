@@ -140,6 +140,17 @@ std::optional<std::string> CommandOptions::value(const std::string& name) const
     return std::nullopt;
 }
 
+std::vector<std::string> CommandOptions::values(const std::string& name) const
+{
+    const OptionSpec* option = find(name);
+    std::vector<std::string> all;
+    for (const auto& [given, value] : m_given) {
+        if (given == option)
+            all.push_back(value);
+    }
+    return all;
+}
+
 std::string CommandOptions::optionsHelp() const
 {
     // Names in a column of 21, lines beside them; a longer name has its

@@ -32,6 +32,8 @@ public:
     // Whether an option (by any of its names) was given, and its last value.
     bool isSet(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
+    // Every value an option was given, in order (for one that may repeat).
+    std::vector<std::string> values(const std::string& name) const;
     const std::vector<std::string>& positional() const { return m_positional; }
 
     // The options block of the help: each option's names, its value and

@@ -10,6 +10,9 @@
 // browser cannot drive the titler; with a token, a request must bear it.
 class ControlAccess {
 public:
+    // Fewer characters than this are too few to keep anyone out.
+    static constexpr std::size_t kShortestToken = 16;
+
     // token empty: none is asked for.
     ControlAccess(quint16 port, std::string token);
 

@@ -18,11 +18,15 @@ public:
     // What the user has made of the stage, to tell whether it changed
     // (a spinning logo's angle aside).
     virtual std::string fingerprint() const = 0;
-    // Replaces the stage with scene, as Open does. On failure nothing has
-    // changed and error is one line naming the key and the problem; on
-    // success warnings hold what the load had to tell (a text file that
-    // cannot be read).
-    virtual bool replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) = 0;
+    enum class Replaced { Done, Refused, OverLimit };
+    // Replaces the stage with scene, as Open does. Unless Done, nothing
+    // has changed and error is one line naming the key and the problem
+    // (OverLimit: the limit it passes); when Done, warnings hold what the
+    // load had to tell (a text file that cannot be read).
+    virtual Replaced replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) = 0;
+    // The folder relative paths are taken from: the scene file's; empty
+    // for an untitled stage (the current folder).
+    virtual std::string folder() const = 0;
 
     virtual int textCount() const = 0;
     // The lines of text block index (0 <= index < textCount()).

@@ -51,6 +51,55 @@ private:
     Services& m_host;
 };
 
+// Characters, not bytes, of UTF-8 text.
+std::size_t characters(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string over(const char* key, std::size_t count, const char* what, std::size_t limit)
+{
+    return std::string(key) + ": " + std::to_string(count) + " " + what + ", more than the " + std::to_string(limit)
+        + " allowed";
+}
+
+// Before the load: what the scene's JSON says outright.
+std::string overLimitAsked(const QJsonObject& scene)
+{
+    const QJsonArray logos = scene.value(QStringLiteral("logos")).toArray();
+    if (static_cast<std::size_t>(logos.size()) > SceneStage::kMostLogos)
+        return over("logos", static_cast<std::size_t>(logos.size()), "logos", SceneStage::kMostLogos);
+    std::size_t logoCharacters = 0;
+    for (const QJsonValue& logo : logos)
+        logoCharacters += characters(logo.toObject().value(QStringLiteral("text")).toString().toStdString());
+    if (logoCharacters > SceneStage::kMostLogoCharacters)
+        return over("logos", logoCharacters, "characters of logo text", SceneStage::kMostLogoCharacters);
+    const qsizetype texts = scene.value(QStringLiteral("texts")).toArray().size();
+    if (static_cast<std::size_t>(texts) > SceneStage::kMostTexts)
+        return over("texts", static_cast<std::size_t>(texts), "text blocks", SceneStage::kMostTexts);
+    return {};
+}
+
+// After the load: the lines the blocks got, from their files too.
+std::string overLimitLoaded()
+{
+    std::size_t perFrame = 0;
+    for (const auto& block : g_textList) {
+        if (!block->active)
+            continue;
+        std::size_t longest = 0;
+        std::size_t all = 0;
+        for (const std::string& line : block->lines) {
+            longest = std::max(longest, characters(line));
+            all += characters(line);
+        }
+        perFrame += block->printMethod == TextBlock::PrintAllLines ? all : longest;
+    }
+    if (perFrame > SceneStage::kMostCharactersPerFrame)
+        return over("texts", perFrame, "characters laid out in a frame", SceneStage::kMostCharactersPerFrame);
+    return {};
+}
+
 // A logo entry without its angle, which spinning moves on every frame.
 QJsonValue standing(const QJsonValue& logo)
 {
@@ -63,13 +112,7 @@ QJsonValue standing(const QJsonValue& logo)
 
 QJsonObject SceneStage::scene() const
 {
-    std::string folder;
-    if (const std::string path = scenePath(); !path.empty()) {
-        std::error_code failure;
-        const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
-        folder = (failure ? std::filesystem::path(path) : absolute).parent_path().lexically_normal().string();
-    }
-    return QJsonDocument::fromJson(QByteArray::fromStdString(SceneWriter::Text(camera(), folder))).object();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(SceneWriter::Text(camera(), folder()))).object();
 }
 
 std::string SceneStage::fingerprint() const
@@ -77,8 +120,21 @@ std::string SceneStage::fingerprint() const
     return SceneWriter::Fingerprint(camera());
 }
 
-bool SceneStage::replace(const QJsonObject& incoming, std::string& error, std::vector<std::string>& warnings)
+std::string SceneStage::folder() const
 {
+    const std::string path = scenePath();
+    if (path.empty())
+        return {};
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return (failure ? std::filesystem::path(path) : absolute).parent_path().lexically_normal().string();
+}
+
+ControlStage::Replaced SceneStage::replace(const QJsonObject& incoming, std::string& error,
+                                           std::vector<std::string>& warnings)
+{
+    if (error = overLimitAsked(incoming); !error.empty())
+        return Replaced::OverLimit;
     const QJsonObject before = scene();
     QJsonObject next = incoming;
     // The clip playing stays, without starting over, when the scene names it still.
@@ -90,18 +146,22 @@ bool SceneStage::replace(const QJsonObject& incoming, std::string& error, std::v
 
     const std::string path = scenePath().empty() ? std::string("-") : scenePath();
     beginLoad();
-    bool loaded = false;
+    Replaced outcome = Replaced::Done;
     {
         KeptMessages messages;
         StageContents old = StageContents::Take();
         StageCamera camera;
         std::string failure;
-        loaded = SceneFile::Load(path, QJsonDocument(next).toJson(QJsonDocument::Compact).toStdString(), camera,
-                                 failure);
-        if (!loaded) {
+        const bool loaded = SceneFile::Load(path, QJsonDocument(next).toJson(QJsonDocument::Compact).toStdString(),
+                                            camera, failure);
+        if (loaded)
+            error = overLimitLoaded();
+        if (!loaded || !error.empty()) {
             old.restore();
             const std::string prefix = (path == "-" ? std::string("<stdin>") : path) + ": ";
-            error = failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure;
+            if (!loaded)
+                error = failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure;
+            outcome = loaded ? Replaced::OverLimit : Replaced::Refused;
         } else {
             // What the new scene leaves as it was stays as it is, mid-line and mid-turn.
             const QJsonArray oldLogos = before.value(QStringLiteral("logos")).toArray();
@@ -133,7 +193,7 @@ bool SceneStage::replace(const QJsonObject& incoming, std::string& error, std::v
         // The old scene's logos, blocks and clips go here, with the context current.
     }
     endLoad();
-    return loaded;
+    return outcome;
 }
 
 int SceneStage::textCount() const

@@ -6,13 +6,24 @@
 // The remote control's stage over the scene registry. A replaced scene
 // keeps every logo, text block and background clip it leaves as they
 // were, so that taking a logo does not start the lines or the clip over.
-// A host with a window gives the camera, the scene file and the OpenGL
+// A scene from the network is held to limits that keep each frame's work
+// within the frame's time (docs/robustness.md). A host with a window gives the camera, the scene file and the OpenGL
 // context through the hooks; alone, the camera is its own.
 class SceneStage : public ControlStage {
 public:
+    static constexpr std::size_t kMostLogos = 32;
+    static constexpr std::size_t kMostTexts = 32;
+    // Characters of all logos' texts: each is made into solid glyphs.
+    static constexpr std::size_t kMostLogoCharacters = 400;
+    // Characters the active blocks lay out in one frame: every line of a
+    // block printing all lines, the longest line of one printing a line
+    // at a time.
+    static constexpr std::size_t kMostCharactersPerFrame = 8000;
+
     QJsonObject scene() const override;
     std::string fingerprint() const override;
-    bool replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
+    Replaced replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
+    std::string folder() const override;
     int textCount() const override;
     std::vector<std::string> lines(int index) const override;
     void nextLine(int index) override;

@@ -1,5 +1,6 @@
 #include "ControlAccess.h"
 #include "ControlAddress.h"
+#include "ControlLimits.h"
 #include "ControlServer.h"
 #include "Logo.h"
 #include "MergePatch.h"
@@ -10,6 +11,19 @@
 #include "TextBlock.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,7 +67,8 @@ protected:
         stage::ResetScene();
         std::string error;
         std::vector<std::string> warnings;
-        ASSERT_TRUE(m_stage.replace(QJsonDocument::fromJson(kScene).object(), error, warnings)) << error;
+        ASSERT_EQ(m_stage.replace(QJsonDocument::fromJson(kScene).object(), error, warnings), ControlStage::Replaced::Done)
+            << error;
     }
     void TearDown() override
     {
@@ -61,13 +76,25 @@ protected:
         stage::ResetScene();
     }
 
-    void start(const std::string& token = {})
+    void start(const std::string& token = {}, const ControlLimits& limits = {}, std::vector<std::string> media = {})
     {
-        m_server = std::make_unique<ControlServer>(&m_stage);
+        m_server = std::make_unique<ControlServer>(&m_stage, limits);
+        m_server->setMediaFolders(std::move(media));
         std::string reason;
         ASSERT_TRUE(m_server->start(*ControlAddress::Parse("127.0.0.1:0"), token, reason)) << reason;
         m_port = m_server->address().port;
         m_host = "127.0.0.1:" + QByteArray::number(m_port);
+    }
+
+    QByteArray request(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
+                       const QList<QPair<QByteArray, QByteArray>>& headers = {}, bool withHost = true) const
+    {
+        QByteArray request = method + " " + path + " HTTP/1.1\r\n";
+        if (withHost)
+            request += "Host: " + m_host + "\r\n";
+        for (const auto& [name, value] : headers)
+            request += name + ": " + value + "\r\n";
+        return request + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
 
     Response send(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
@@ -75,13 +102,13 @@ protected:
     {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        QByteArray request = method + " " + path + " HTTP/1.1\r\n";
-        if (withHost)
-            request += "Host: " + m_host + "\r\n";
-        for (const auto& [name, value] : headers)
-            request += name + ": " + value + "\r\n";
-        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        socket.write(request);
+        return exchange(socket, request(method, path, body, headers, withHost), method + " " + path);
+    }
+
+    // Writes bytes as they are and reads one answer.
+    static Response exchange(QTcpSocket& socket, const QByteArray& bytes, const QByteArray& what, int waitMs = 10000)
+    {
+        socket.write(bytes);
         QByteArray received;
         Response response;
         const bool complete = QTest::qWaitFor(
@@ -97,8 +124,8 @@ protected:
                 response.body = received.mid(end + 4, length);
                 return true;
             },
-            10000);
-        EXPECT_TRUE(complete) << method.constData() << " " << path.constData() << ": no whole response";
+            waitMs);
+        EXPECT_TRUE(complete) << what.constData() << ": no whole response";
         response.status = response.head.mid(9, 3).toInt();
         return response;
     }
@@ -225,9 +252,9 @@ TEST_F(ControlServerTest, RefusalsChangeNothing)
         {"POST", "/api/texts/1/next", "", 404, "texts[1]: there is no such text block (the stage has 1)\n"},
         {"POST", "/api/texts/x/next", "", 404, "/api/texts/x/next: no such resource\n"},
         {"GET", "/api/logos", "", 404, "/api/logos: no such resource\n"},
-        {"DELETE", "/api/scene", "", 405, "/api/scene: this method is not allowed (GET, PUT or PATCH)\n"},
+        {"DELETE", "/api/scene", "", 405, "/api/scene: DELETE is not allowed (GET, PUT or PATCH)\n"},
         {"GET", "/api/texts/0/next", "", 405, "/api/texts/0/next: only POST is allowed\n"},
-        {"PUT", "/api/scene", QByteArray(ControlServer::kMaxBody + 1, ' '), 413, "the body is over 1 MiB\n"},
+        {"PUT", "/api/scene", QByteArray(ControlLimits().maxBody + 1, ' '), 413, "the body is over 1 MiB\n"},
     };
     const std::string before = m_stage.fingerprint();
     const TextBlock* block = g_textList.at(0).get();
@@ -427,6 +454,387 @@ TEST_F(ControlServerTest, EventsAreRefusedToOtherPagesAndWithoutTheToken)
         EXPECT_TRUE(QTest::qWaitFor([&] { return messages == 1; }, 10000));
         client.close();
     }
+}
+
+
+// A folder of media for the server to allow, with a text file, a link
+// out of it and a pipe.
+class MediaFolder {
+public:
+    MediaFolder()
+    {
+        const std::filesystem::path root = path();
+        std::ofstream(root / "credits.txt") << "Anna Berg\nCamera\n";
+        std::ofstream(root / "face.ttf") << "not really a font";
+        std::filesystem::create_symlink("/etc/hostname", root / "out.txt");
+        std::filesystem::create_symlink(root / "credits.txt", root / "in.txt");
+        ::mkfifo((root / "pipe.txt").c_str(), 0600);
+    }
+    std::filesystem::path path() const { return m_dir.path().toStdString(); }
+    std::string file(const char* name) const { return (path() / name).string(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray patchOf(const QJsonObject& patch)
+{
+    return QJsonDocument(patch).toJson(QJsonDocument::Compact);
+}
+
+QByteArray textFilePatch(const std::string& file)
+{
+    return patchOf({{"texts", QJsonArray{QJsonObject{{"file", QString::fromStdString(file)}}}}});
+}
+
+// Every door refuses before it reads: files outside the media folders,
+// bodies too large, requests without the token or from another page, and
+// changes made on a scene read before another change. Each refusal names
+// what is wrong and leaves the stage as it was.
+TEST_F(ControlServerTest, RefusalsBeforeAnythingIsReadOrOpened)
+{
+    const MediaFolder media;
+    const std::string token(32, 't');
+    start(token, {}, {media.path().string()});
+    const QByteArray bearer = "Bearer " + QByteArray::fromStdString(token);
+    const QByteArray staleTag = send("GET", "/api/scene", {}, {{"Authorization", bearer}}).header("ETag");
+    ASSERT_FALSE(staleTag.isEmpty());
+    // The scene moves on under the stale tag, and comes back to no other.
+    ASSERT_EQ(send("PATCH", "/api/scene", R"({"camera": {"zoom": 3}})", {{"Authorization", bearer}}).status, 200);
+
+    const QByteArray host = "Host: " + m_host + "\r\n";
+    const QByteArray authorization = "Authorization: " + bearer + "\r\n";
+    const QByteArray head = "PUT /api/scene HTTP/1.1\r\n" + host;
+    // Only the headers are sent: the answer must come without the body.
+    const QByteArray huge = "Content-Length: 314572800\r\n\r\n";
+    QByteArray chunked = "PATCH /api/scene HTTP/1.1\r\n" + host + authorization + "Transfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 20; ++i)
+        chunked += "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+    chunked += "0\r\n\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int status;
+        std::string line;
+        // Refused from the headers: the connection goes, its body unread.
+        bool unread = false;
+    };
+    const auto patch = [&](const QByteArray& body, const QByteArray& ifMatch = {}) {
+        QList<QPair<QByteArray, QByteArray>> headers = {{"Authorization", bearer}};
+        if (!ifMatch.isEmpty())
+            headers.emplaceBack("If-Match", ifMatch);
+        return request("PATCH", "/api/scene", body, headers);
+    };
+    const Case cases[] = {
+        {"a file outside", patch(textFilePatch("/etc/hostname")), 403,
+         "texts[0].file: /etc/hostname is outside the media folders\n"},
+        {"a link out", patch(textFilePatch(media.file("out.txt"))), 403, "texts[0].file: " + media.file("out.txt")
+                                                                             + " is outside the media folders\n"},
+        {"a way out through ..", patch(textFilePatch(media.file("../../etc/hostname"))), 403, "texts[0].file: "},
+        {"a device", patch(patchOf({{"background", "/dev/zero"}})), 403,
+         "background: /dev/zero is a system file (under /dev)\n"},
+        {"the process's environment", patch(textFilePatch("/proc/self/environ")), 403,
+         "texts[0].file: /proc/self/environ is a system file (under /proc)\n"},
+        {"a pipe in the folder", patch(textFilePatch(media.file("pipe.txt"))), 403,
+         "texts[0].file: " + media.file("pipe.txt") + " is not a plain file (a device, pipe or socket)\n"},
+        {"a font outside", patch(patchOf({{"logos", QJsonArray{QJsonObject{{"fontFile", "/etc/ssl/private/key.ttf"}}}}})),
+         403, "logos[0].fontFile: /etc/ssl/private/key.ttf is outside the media folders\n"},
+        {"too long by its length", head + authorization + huge, 413, "the body is over 1 MiB\n", true},
+        {"too long as it comes", chunked, 413, "the body is over 1 MiB\n", true},
+        {"no token", head + huge, 401, "a bearer token is needed (Authorization: Bearer TOKEN)\n", true},
+        {"a short token", head + "Authorization: Bearer ttt\r\n" + huge, 401, "a bearer token is needed", true},
+        {"another page", head + authorization + "Origin: http://evil.example.com\r\n" + huge, 403,
+         "requests from other web pages are refused\n", true},
+        {"a stale revision", patch(R"({"currentLogo": 1})", staleTag), 412,
+         "If-Match: the scene has changed since; it is now \""},
+    };
+    const std::string before = m_stage.fingerprint();
+    const TextBlock* block = g_textList.at(0).get();
+    g_textList[0]->lineIndex = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        const Response response = exchange(socket, c.bytes, c.what);
+        EXPECT_EQ(response.status, c.status) << response.body.constData();
+        EXPECT_TRUE(response.body.toStdString().starts_with(c.line)) << response.body.constData();
+        EXPECT_EQ(response.body.count('\n'), 1) << "one line";
+        if (c.unread) {
+            EXPECT_EQ(response.header("Connection"), "close") << "a request refused unread takes its connection along";
+        }
+        EXPECT_EQ(m_stage.fingerprint(), before);
+        EXPECT_EQ(g_textList.at(0).get(), block);
+        EXPECT_EQ(g_textList[0]->lineIndex, 2);
+    }
+}
+
+// Files inside the media folders may be named, links that stay inside
+// too; the panel's lists show what there is to pick.
+TEST_F(ControlServerTest, MediaFoldersAreListedAndTheirFilesTaken)
+{
+    const MediaFolder media;
+    start({}, {}, {media.path().string()});
+    const Response listed = send("GET", "/api/media");
+    ASSERT_EQ(listed.status, 200) << listed.body.constData();
+    const QJsonObject found = listed.json();
+    EXPECT_EQ(found[QStringLiteral("folders")].toArray(), QJsonArray{QString::fromStdString(media.path().string())});
+    EXPECT_EQ(found[QStringLiteral("texts")].toArray(),
+              (QJsonArray{QString::fromStdString(media.file("credits.txt")), QString::fromStdString(media.file("in.txt"))}))
+        << "neither the link out nor the pipe";
+    EXPECT_EQ(found[QStringLiteral("fonts")].toArray(), QJsonArray{QString::fromStdString(media.file("face.ttf"))});
+
+    for (const char* name : {"credits.txt", "in.txt"}) {
+        SCOPED_TRACE(name);
+        const Response taken = send("PATCH", "/api/scene", textFilePatch(media.file(name)));
+        ASSERT_EQ(taken.status, 200) << taken.body.constData();
+        EXPECT_EQ(g_textList.at(0)->lines, (std::vector<std::string>{"Anna Berg", "Camera"}));
+    }
+    // A file the scene names already stays nameable, wherever it is.
+    const Response again = send("PATCH", "/api/scene", R"({"currentLogo": 1})");
+    EXPECT_EQ(again.status, 200) << again.body.constData();
+}
+
+// A scene that would take the frame loop more than a frame's time is
+// refused whole, naming the limit; the scene on air stays.
+TEST_F(ControlServerTest, ScenesOverTheLimitsAreRefused)
+{
+    const MediaFolder media;
+    std::ofstream(media.path() / "long.txt") << std::string(SceneStage::kMostCharactersPerFrame + 1, 'x') << "\n";
+    start({}, {}, {media.path().string()});
+    QJsonArray logos;
+    for (std::size_t i = 0; i <= SceneStage::kMostLogos; ++i)
+        logos.append(QJsonObject{{"text", "L"}});
+    QJsonArray blocks;
+    for (std::size_t i = 0; i <= SceneStage::kMostTexts; ++i)
+        blocks.append(QJsonObject{{"lines", QJsonArray{"a"}}});
+    const QString line(static_cast<qsizetype>(SceneStage::kMostCharactersPerFrame / 2 + 1), QLatin1Char('y'));
+    struct Case {
+        const char* what;
+        QJsonObject patch;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"too many logos", {{"logos", logos}}, "logos: 33 logos, more than the 32 allowed\n"},
+        {"too much logo text", {{"logos", QJsonArray{QJsonObject{{"text", QString(401, QLatin1Char('W'))}}}}},
+         "logos: 401 characters of logo text, more than the 400 allowed\n"},
+        {"too many blocks", {{"texts", blocks}}, "texts: 33 text blocks, more than the 32 allowed\n"},
+        {"all lines too long", {{"texts", QJsonArray{QJsonObject{{"lines", QJsonArray{line, line}}}}}},
+         "texts: 8002 characters laid out in a frame, more than the 8000 allowed\n"},
+        {"a file too long",
+         {{"texts", QJsonArray{QJsonObject{{"file", QString::fromStdString(media.file("long.txt"))},
+                                           {"printMethod", "single"}}}}},
+         "texts: 8001 characters laid out in a frame, more than the 8000 allowed\n"},
+    };
+    const std::string before = m_stage.fingerprint();
+    const TextBlock* block = g_textList.at(0).get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Response response = send("PATCH", "/api/scene", patchOf(c.patch));
+        EXPECT_EQ(response.status, 422);
+        EXPECT_EQ(response.body.toStdString(), c.line);
+        EXPECT_EQ(m_stage.fingerprint(), before);
+        EXPECT_EQ(g_textList.at(0).get(), block);
+    }
+    // Blocks that are off lay nothing out.
+    const Response off = send("PATCH", "/api/scene",
+                              patchOf({{"texts", QJsonArray{QJsonObject{{"lines", QJsonArray{line, line}}, {"active", false}}}}}));
+    EXPECT_EQ(off.status, 200) << off.body.constData();
+}
+
+// GET gives the scene's revision; a change made on it goes through once,
+// and the same revision is refused after that.
+TEST_F(ControlServerTest, ChangesCarryTheRevisionTheyWereMadeOn)
+{
+    start();
+    const QByteArray first = send("GET", "/api/scene").header("ETag");
+    ASSERT_TRUE(first.startsWith('"') && first.endsWith('"')) << first.constData();
+    const Response taken = send("PATCH", "/api/scene", R"({"currentLogo": 1})", {{"If-Match", first}});
+    ASSERT_EQ(taken.status, 200) << taken.body.constData();
+    const QByteArray second = taken.header("ETag");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(send("GET", "/api/scene").header("ETag"), second);
+
+    const Response stale = send("PUT", "/api/scene", R"({"logos": [{"text": "GONE"}]})", {{"If-Match", first}});
+    EXPECT_EQ(stale.status, 412);
+    EXPECT_EQ(stale.header("ETag"), second) << "the revision to read again";
+    EXPECT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(send("PATCH", "/api/scene", R"({"currentLogo": 0})", {{"If-Match", "\"x\", " + second}}).status, 200);
+    EXPECT_EQ(send("PATCH", "/api/scene", R"({"currentLogo": 1})", {{"If-Match", "*"}}).status, 200);
+    EXPECT_EQ(g_currentLogoIndex, 1);
+}
+
+// HTTP/1.0 and Connection: close end with the answer; HTTP/1.1 keeps the
+// connection for the next request, sent even before the first answer.
+TEST_F(ControlServerTest, ConnectionsEndWhenTheClientSays)
+{
+    start();
+    for (const QByteArray& bytes : {QByteArray("GET /api/scene HTTP/1.0\r\n"), QByteArray("GET /api/scene HTTP/1.1\r\nConnection: close\r\n")}) {
+        SCOPED_TRACE(bytes.constData());
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        const Response response = exchange(socket, bytes + "Host: " + m_host + "\r\n\r\n", bytes);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    socket.write(request("GET", "/api/texts/0") + request("POST", "/api/texts/0/next"));
+    QByteArray received;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (received += socket.readAll()).contains("HTTP/1.1 204"); }, 10000));
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.constData();
+    EXPECT_EQ(g_textList[0]->lineIndex, 1);
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// Silent connections go: the oldest when there are too many, all after
+// the idle time; one that never finishes its headers is told so. A
+// client coming after the flood is answered.
+TEST_F(ControlServerTest, AFloodOfIdleConnectionsLocksNoOneOut)
+{
+    ControlLimits limits;
+    limits.maxConnections = 32;
+    limits.idleMs = 500;
+    limits.headersMs = 500;
+    start({}, limits);
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    }
+    QTcpSocket halfway;
+    halfway.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    halfway.write("GET /api/scene HTTP/1.1\r\nHost: " + m_host + "\r\n");
+    const auto open = [&] {
+        return std::count_if(flood.begin(), flood.end(),
+                             [](const auto& socket) { return socket->state() != QAbstractSocket::UnconnectedState; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open() <= limits.maxConnections; }, 10000)) << open() << " still open";
+
+    const Response answered = send("GET", "/api/scene");
+    EXPECT_EQ(answered.status, 200);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open() == 0; }, 10000)) << "idle connections close after the idle time";
+    QByteArray told;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (told += halfway.readAll()).contains("\r\n\r\n"); }, 10000));
+    EXPECT_TRUE(told.startsWith("HTTP/1.1 408")) << told.constData();
+}
+
+// An events client that stops reading is dropped once what waits for it
+// passes the backlog; the others go on being told.
+TEST_F(ControlServerTest, AnEventsClientThatStopsReadingIsDropped)
+{
+    ControlLimits limits;
+    limits.eventsBacklog = 256 << 10;
+    start({}, limits);
+    // A client of the system's own, whose socket takes little and is
+    // never read.
+    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(stalled, 0);
+    const int small = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(m_port);
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    const QByteArray handshake = "GET /api/events HTTP/1.1\r\nHost: " + m_host
+        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+          "Sec-WebSocket-Version: 13\r\n\r\n";
+    ASSERT_EQ(::write(stalled, handshake.constData(), static_cast<std::size_t>(handshake.size())), handshake.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->eventClients() == 1; }, 10000));
+
+    QWebSocket reader;
+    int told = 0;
+    QObject::connect(&reader, &QWebSocket::textMessageReceived, [&] { ++told; });
+    reader.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(m_port)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
+
+    // Large scenes, each a change, until the stalled client is dropped.
+    QJsonArray blocks;
+    for (std::size_t i = 0; i < SceneStage::kMostTexts; ++i)
+        blocks.append(QJsonObject{{"lines", QJsonArray{QString(4000, QLatin1Char('z'))}}, {"active", false}});
+    int changes = 0;
+    for (; changes < 100 && m_server->eventClients() > 1; ++changes) {
+        const Response changed = send("PATCH", "/api/scene", patchOf({{"texts", blocks}, {"camera", QJsonObject{{"zoom", changes}}}}));
+        ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    }
+    EXPECT_EQ(m_server->eventClients(), 1) << "after " << changes << " changes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == changes + 1; }, 10000)) << "the reading client heard every change";
+    EXPECT_EQ(send("GET", "/api/scene").status, 200);
+    ::close(stalled);
+    reader.close();
+}
+
+// Wrong tokens from one address are answered ever later, by a timer: the
+// frames go on meanwhile. A short token is refused at start.
+TEST_F(ControlServerTest, WrongTokensAreSlowedWithoutStoppingTheFrames)
+{
+    ControlLimits limits;
+    limits.freeFailures = 2;
+    limits.failurePauseMs = 300;
+    const std::string token(20, 'k');
+    {
+        ControlServer server(&m_stage);
+        std::string reason;
+        EXPECT_FALSE(server.start(*ControlAddress::Parse("127.0.0.1:0"), std::string(15, 'k'), reason));
+        EXPECT_EQ(reason, "the token is shorter than 16 characters");
+    }
+    start(token, limits);
+    int frames = 0;
+    QTimer frameTimer;
+    QObject::connect(&frameTimer, &QTimer::timeout, [&] { ++frames; });
+    frameTimer.start(40);
+    QElapsedTimer clock;
+    clock.start();
+    const QList<QPair<QByteArray, QByteArray>> wrong = {{"Authorization", "Bearer " + QByteArray(20, 'x')}};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(send("GET", "/api/scene", {}, wrong).status, 401);
+    EXPECT_LT(clock.elapsed(), 600) << "the first few are answered at once";
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QList<QByteArray> answers;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        sockets.back()->write(request("GET", "/api/scene", {}, wrong));
+    }
+    const qint64 sent = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            int done = 0;
+            for (const auto& socket : sockets)
+                done += socket->peek(12).startsWith("HTTP/1.1 401") ? 1 : 0;
+            return done == 3;
+        },
+        10000));
+    EXPECT_GE(clock.elapsed() - sent, 3 * 300) << "one answer per pause";
+    EXPECT_GE(frames, static_cast<int>((clock.elapsed() - sent) / 40) / 2) << "the frames went on";
+    EXPECT_EQ(send("GET", "/api/scene", {}, {{"Authorization", "Bearer " + QByteArray::fromStdString(token)}}).status, 200);
+}
+
+// The token a WebSocket bears in its address is never told back or logged.
+TEST_F(ControlServerTest, TheTokenInAnAddressIsNeverWrittenAnywhere)
+{
+    const std::string token(40, 's');
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
+    start(token);
+    const Response missing = send("GET", "/api/eventz?access_token=" + QByteArray::fromStdString(token));
+    EXPECT_EQ(missing.status, 401);
+    const Response refused = send("GET", "/api/events?access_token=" + QByteArray(40, 'w'), {},
+                                  {{"Upgrade", "websocket"}, {"Connection", "Upgrade"}});
+    EXPECT_EQ(refused.status, 401);
+    QWebSocket client;
+    int told = 0;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&] { ++told; });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events?access_token=%2").arg(m_port).arg(QString::fromStdString(token))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 10000));
+    client.close();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(missing.body.indexOf(QByteArray::fromStdString(token)), -1);
+    for (const QString& message : logged)
+        EXPECT_FALSE(message.contains(QString::fromStdString(token))) << message.toStdString();
 }
 
 }

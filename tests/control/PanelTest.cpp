@@ -235,7 +235,7 @@ TEST_F(Panel, ClickingThroughThePanelDrivesTheStage)
                         "fadeIn": false, "fadeOut": false, "sentenceTime": 500}]})");
     ASSERT_EQ(g_textList.size(), 1u);
     std::string reason;
-    ASSERT_TRUE(m_frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", reason)) << reason;
+    ASSERT_TRUE(m_frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", {}, reason)) << reason;
     const QString url = QString::fromStdString(m_frame->remoteControl()->address().url());
 
     Browser browser;
