@@ -203,6 +203,22 @@ void LogoDialog::loadFromLogo(Logo& logo)
     }
     m_height->setValue(HeightPosition(logo.height));
     m_outlineWidth->setValue(OutlineWidthPosition(logo.outlineWidth));
+    m_shown = shownNow();
+}
+
+LogoDialog::Shown LogoDialog::shownNow() const
+{
+    Shown shown;
+    shown.text = m_text->text().toStdString();
+    for (std::size_t i = 0; i < 4; ++i) {
+        shown.outline[i] = m_outline[i]->value();
+        shown.fill[i] = m_fill[i]->value();
+    }
+    shown.scale = m_scale->value();
+    shown.height = m_height->value();
+    shown.outlineWidth = m_outlineWidth->value();
+    shown.fontFile = g_logoFontFile;
+    return shown;
 }
 
 bool LogoDialog::lookUpFace(int row, std::string& fontFile)
@@ -302,17 +318,27 @@ void LogoDialog::showCurrentLogo()
 
 void LogoDialog::OnOK()
 {
+    // The logo may have changed since the dialog showed it (the remote
+    // control): only what the user changed here is given to it.
     if (Logo* logo = CurrentLogo()) {
-        text = m_text->text().toStdString();
-        logo->setText(text);
-        logo->outlineColour = {ColourFromPosition(m_outline[0]->value()), ColourFromPosition(m_outline[1]->value()),
-                               ColourFromPosition(m_outline[2]->value()), ColourFromPosition(m_outline[3]->value())};
-        logo->fillColour = {ColourFromPosition(m_fill[0]->value()), ColourFromPosition(m_fill[1]->value()),
-                            ColourFromPosition(m_fill[2]->value()), ColourFromPosition(m_fill[3]->value())};
-        logo->scale = ScaleFromPosition(m_scale->value());
-        logo->height = HeightFromPosition(m_height->value());
-        logo->outlineWidth = OutlineWidthFromPosition(m_outlineWidth->value());
-        logo->fontFile = g_logoFontFile;
+        const Shown now = shownNow();
+        text = now.text;
+        if (now.text != m_shown.text)
+            logo->setText(text);
+        if (now.outline != m_shown.outline)
+            logo->outlineColour = {ColourFromPosition(now.outline[0]), ColourFromPosition(now.outline[1]),
+                                   ColourFromPosition(now.outline[2]), ColourFromPosition(now.outline[3])};
+        if (now.fill != m_shown.fill)
+            logo->fillColour = {ColourFromPosition(now.fill[0]), ColourFromPosition(now.fill[1]),
+                                ColourFromPosition(now.fill[2]), ColourFromPosition(now.fill[3])};
+        if (now.scale != m_shown.scale)
+            logo->scale = ScaleFromPosition(now.scale);
+        if (now.height != m_shown.height)
+            logo->height = HeightFromPosition(now.height);
+        if (now.outlineWidth != m_shown.outlineWidth)
+            logo->outlineWidth = OutlineWidthFromPosition(now.outlineWidth);
+        if (now.fontFile != m_shown.fontFile)
+            logo->fontFile = now.fontFile;
     }
     accept();
 }

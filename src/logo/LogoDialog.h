@@ -22,8 +22,9 @@ extern std::string g_logoFontFile;
 extern int g_logoFontIndex;
 
 // The modal dialog that edits the current logo. Text, colours, scale,
-// height, outline width and the picked face reach the logo on OK; the
-// choice of the current logo and the face's list position act at once.
+// height, outline width and the picked face reach the logo on OK, those
+// the user changed only, onto the logo current then; the choice of the
+// current logo and the face's list position act at once.
 class LogoDialog : public QDialog {
     Q_OBJECT
 public:
@@ -68,6 +69,17 @@ public:
     void OnSelectLogo(int number);
 
 private:
+    // What the controls show, to tell on OK what the user changed.
+    struct Shown {
+        std::string text;
+        std::array<int, 4> outline{};
+        std::array<int, 4> fill{};
+        int scale = 0;
+        int height = 0;
+        int outlineWidth = 0;
+        std::string fontFile;
+    };
+    Shown shownNow() const;
     void loadFromLogo(Logo& logo);
     void selectFaceOf(Logo& logo);
     bool lookUpFace(int row, std::string& fontFile);
@@ -87,4 +99,6 @@ private:
     std::array<QSlider*, 4> m_fill{};
     QSlider* m_height = nullptr;
     QSlider* m_outlineWidth = nullptr;
+    // As loaded from the logo.
+    Shown m_shown;
 };

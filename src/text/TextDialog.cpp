@@ -183,6 +183,18 @@ void TextDialog::OnInitDialog()
             m_fontList->addItem(QString::fromStdString(family));
     }
     selectBlockFace();
+    m_shown = shownNow();
+}
+
+TextDialog::Shown TextDialog::shownNow() const
+{
+    return {{m_redSlider->value(), m_greenSlider->value(), m_blueSlider->value(), m_alphaSlider->value()},
+            m_panSpeedSlider->value(), m_pointSizeSlider->value(), g_textFontFile};
+}
+
+void TextDialog::retarget(TextBlock* block)
+{
+    m_block = block;
 }
 
 // The list opens on the block's own face, and OK keeps the block's file
@@ -290,12 +302,19 @@ void TextDialog::OnSettings()
 
 void TextDialog::OnOK()
 {
+    // The block may have changed since the dialog showed it (the remote
+    // control): only what the user changed here is given to it.
     if (TextBlock* block = m_block) {
-        block->fontFile = g_textFontFile;
-        block->colour = {TextColourFromPosition(m_redSlider->value()), TextColourFromPosition(m_greenSlider->value()),
-                         TextColourFromPosition(m_blueSlider->value()), TextColourFromPosition(m_alphaSlider->value())};
-        block->panSpeed = m_panSpeedSlider->value();
-        block->pointSize = m_pointSizeSlider->value();
+        const Shown now = shownNow();
+        if (now.fontFile != m_shown.fontFile)
+            block->fontFile = now.fontFile;
+        if (now.colour != m_shown.colour)
+            block->colour = {TextColourFromPosition(now.colour[0]), TextColourFromPosition(now.colour[1]),
+                             TextColourFromPosition(now.colour[2]), TextColourFromPosition(now.colour[3])};
+        if (now.panSpeed != m_shown.panSpeed)
+            block->panSpeed = now.panSpeed;
+        if (now.pointSize != m_shown.pointSize)
+            block->pointSize = now.pointSize;
     }
     accept();
 }

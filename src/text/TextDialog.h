@@ -23,8 +23,8 @@ extern std::string g_textFontName;
 // block as it is: its face, file, anchor and print method. The file
 // load, the anchor and print-method buttons and the fade settings change
 // the block at once, and Cancel leaves them; the font, point size, colour
-// and pan speed reach it on OK, so OK on an untouched dialog changes
-// nothing.
+// and pan speed reach it on OK, those the user changed only, so OK on an
+// untouched dialog changes nothing.
 class TextDialog : public QDialog {
     Q_OBJECT
 public:
@@ -75,10 +75,25 @@ public:
     void OnLocationBR();
     // Runs the fade dialog on the block.
     void OnSettings();
-    // Stores font, colour, pan speed and point size, then closes with OK.
+    // Stores font, colour, pan speed and point size, where the user changed
+    // them, then closes with OK.
     void OnOK();
 
+    // The block the dialog edits, null for none. When the stage is
+    // replaced under the dialog, the owner points it at the block that
+    // stands in its place now (or none).
+    TextBlock* block() const { return m_block; }
+    void retarget(TextBlock* block);
+
 private:
+    // What the sliders and the font show, to tell on OK what the user changed.
+    struct Shown {
+        std::array<int, 4> colour{};
+        int panSpeed = 0;
+        int pointSize = 0;
+        std::string fontFile;
+    };
+    Shown shownNow() const;
     void chooseLocation(int code);
     // Says under the font list what went wrong; empty hides it.
     void showFontStatus(const QString& message);
@@ -98,4 +113,6 @@ private:
     QSlider* m_blueSlider = nullptr;
     QSlider* m_alphaSlider = nullptr;
     QSlider* m_panSpeedSlider = nullptr;
+    // As loaded from the block.
+    Shown m_shown;
 };
