@@ -2,11 +2,13 @@
 #include "CVelmoraApp.h"
 #include "CVelmoraView.h"
 #include "ControlServer.h"
+#include "Logo.h"
 #include "LogoDialog.h"
 #include "Pixels.h"
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "TextBlock.h"
+#include "TextDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +32,7 @@
 #include <QWebSocket>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -195,6 +199,38 @@ int whitePixels(const Image& image)
     return count;
 }
 
+// One request to the server at port, answered in full; its status.
+int request(quint16 port, const QByteArray& method, const QByteArray& path, const QByteArray& body)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    socket.write(method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                 + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        20000);
+    return answered ? received.mid(9, 3).toInt() : 0;
+}
+
+// Runs act on the dialog a command opens, once it is open.
+void withDialog(QAction* command, const std::function<void(QDialog&)>& act)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            act(*dialog);
+        else
+            timer.start(10);
+    });
+    timer.start(0);
+    command->trigger();
+}
+
 class Panel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -317,6 +353,95 @@ TEST_F(Panel, TheDialogStartsTheRemoteControlAndShowsWhere)
     EXPECT_NE(m_frame->remoteControl()->address().port, 0);
     EXPECT_TRUE(shown.contains(url)) << shown.toStdString();
     EXPECT_FALSE(m_frame->remoteControl()->needsToken());
+}
+
+
+// A second operator's change is not lost to the panel's Save: the panel
+// says the block changed elsewhere and lets the operator reload it or
+// overwrite it. A change elsewhere to anything else is no conflict.
+TEST_F(Panel, ALineEditedElsewhereIsOverwrittenOnlyWhenAsked)
+{
+    open(R"({"logos": [{"text": "ONE"}, {"text": "TWO"}], "texts": [{"lines": ["One"], "printMethod": "single"}]})");
+    std::string reason;
+    ASSERT_TRUE(m_frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", {}, reason)) << reason;
+    const quint16 port = m_frame->remoteControl()->address().port;
+    Browser browser;
+    std::string problem;
+    ASSERT_TRUE(browser.start(problem)) << problem;
+    browser.command(QStringLiteral("Page.navigate"),
+                    {{"url", QString::fromStdString(m_frame->remoteControl()->address().url())}});
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.getElementById('state')?.textContent === 'live' && "
+                                               "document.getElementById('lines-0')?.value === 'One'")));
+    const QString conflictShown = QStringLiteral("!document.getElementById('conflict-0').hidden");
+    const auto stageLines = [] { return g_textList.at(0)->lines; };
+
+    browser.type(QStringLiteral("lines-0"), QStringLiteral("From the panel"));
+    ASSERT_EQ(request(port, "PATCH", "/api/scene", R"({"texts": [{"lines": ["From a client"], "printMethod": "single"}]})"), 200);
+    ASSERT_TRUE(browser.click(QStringLiteral("save-lines-0")));
+    ASSERT_TRUE(browser.waitFor(conflictShown)) << "the panel says the block changed elsewhere";
+    EXPECT_EQ(stageLines(), std::vector<std::string>{"From a client"}) << "nothing was overwritten unasked";
+    EXPECT_EQ(browser.evaluate(QStringLiteral("document.getElementById('lines-0').value")).toString(),
+              QStringLiteral("From the panel")) << "the operator's edit is still there";
+    ASSERT_TRUE(browser.click(QStringLiteral("overwrite-0")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stageLines() == std::vector<std::string>{"From the panel"}; }, 20000));
+    EXPECT_TRUE(browser.waitFor(QStringLiteral("document.getElementById('conflict-0').hidden")));
+
+    browser.type(QStringLiteral("lines-0"), QStringLiteral("Panel again"));
+    ASSERT_EQ(request(port, "PATCH", "/api/scene", R"({"texts": [{"lines": ["Client again"], "printMethod": "single"}]})"), 200);
+    ASSERT_TRUE(browser.click(QStringLiteral("save-lines-0")));
+    ASSERT_TRUE(browser.waitFor(conflictShown));
+    ASSERT_TRUE(browser.click(QStringLiteral("reload-0")));
+    EXPECT_TRUE(browser.waitFor(QStringLiteral("document.getElementById('lines-0').value === 'Client again'")));
+    EXPECT_EQ(stageLines(), std::vector<std::string>{"Client again"});
+
+    browser.type(QStringLiteral("lines-0"), QStringLiteral("Panel third"));
+    ASSERT_EQ(request(port, "PATCH", "/api/scene", R"({"currentLogo": 1})"), 200);
+    ASSERT_TRUE(browser.click(QStringLiteral("save-lines-0")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stageLines() == std::vector<std::string>{"Panel third"}; }, 20000));
+    EXPECT_EQ(g_currentLogoIndex, 1) << "the other client's take stays";
+    EXPECT_FALSE(browser.evaluate(conflictShown).toBool());
+}
+
+// A dialog open while a client changes the scene gives OK's changes, and
+// only those, to the scene as the client left it.
+TEST_F(Panel, ADialogsOKAppliesOnlyWhatWasChangedInIt)
+{
+    open(R"({"logos": [{"text": "ONE", "outlineWidth": 3}], "texts": [{"lines": ["Dialog"], "pointSize": 20}]})");
+    std::string reason;
+    ASSERT_TRUE(m_frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", {}, reason)) << reason;
+    const quint16 port = m_frame->remoteControl()->address().port;
+
+    // Untouched: the client's logo stays on air.
+    withDialog(m_frame->action("ID_LOGO_EDIT"), [&](QDialog& dialog) {
+        EXPECT_EQ(request(port, "PATCH", "/api/scene", R"({"logos": [{"text": "CLIENT", "scale": 2, "outlineWidth": 3}]})"), 200);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(LogoDialog::IDOK)), Qt::LeftButton);
+    });
+    ASSERT_EQ(g_logoList.size(), 1u);
+    EXPECT_EQ(g_logoList[0]->text, "CLIENT");
+    EXPECT_EQ(g_logoList[0]->scale, 2.0f);
+
+    // One slider moved: that one value joins the client's logo.
+    withDialog(m_frame->action("ID_LOGO_EDIT"), [&](QDialog& dialog) {
+        EXPECT_EQ(request(port, "PATCH", "/api/scene", R"({"logos": [{"text": "AGAIN", "scale": 3, "outlineWidth": 3}]})"), 200);
+        auto* width = dialog.findChild<QSlider*>(QString::number(LogoDialog::IDC_OUTLINE_WIDTH));
+        width->setValue(width->value() == width->maximum() ? width->minimum() : width->maximum());
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(LogoDialog::IDOK)), Qt::LeftButton);
+    });
+    EXPECT_EQ(g_logoList[0]->text, "AGAIN");
+    EXPECT_EQ(g_logoList[0]->scale, 3.0f);
+    EXPECT_NE(g_logoList[0]->outlineWidth, 3.0f);
+
+    // The text dialog's block replaced by a client's: OK's point size goes
+    // to the block in its place, with the client's lines.
+    withDialog(m_frame->action("ID_TEXT_EDIT"), [&](QDialog& dialog) {
+        EXPECT_EQ(request(port, "PUT", "/api/scene", R"({"texts": [{"lines": ["Replaced"], "pointSize": 20, "colour": [1, 0, 0, 1]}]})"), 200);
+        dialog.findChild<QSlider*>(QString::number(TextDialog::IDC_POINT_SIZE))->setValue(40);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(TextDialog::IDOK)), Qt::LeftButton);
+    });
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"Replaced"});
+    EXPECT_EQ(g_textList[0]->pointSize, 40);
+    EXPECT_EQ(g_textList[0]->colour.green, 0.0f) << "the client's colour stays";
 }
 
 }
