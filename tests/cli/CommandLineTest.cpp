@@ -162,4 +162,69 @@ TEST(CommandLine, NoDisplayIsOneLineAndStatus1)
         << unreachable.err;
 }
 
+
+// The remote control's token and media folders are checked before the
+// window opens: without a display, a good set of options ends at the
+// display, a bad one with status 2 and a line naming the option.
+TEST(CommandLine, RemoteControlTokensAndFoldersAreCheckedFirst)
+{
+    QTemporaryDir folder;
+    const QString goodFile = folder.filePath(QStringLiteral("token"));
+    const QString shortFile = folder.filePath(QStringLiteral("short"));
+    {
+        QFile good(goodFile);
+        ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+        good.write("  0123456789abcdef0123  \nsecond line\n");
+        QFile brief(shortFile);
+        ASSERT_TRUE(brief.open(QIODevice::WriteOnly));
+        brief.write("0123456789\n");
+    }
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "VELMORA_CONTROL_TOKEN"})
+        bare.remove(QString::fromLatin1(variable));
+    const std::string noDisplay = "velmora: no display found (DISPLAY and WAYLAND_DISPLAY are not set); velmora render "
+                                  "draws scenes without one (see velmora --help)\n";
+    const std::string warning = "velmora: warning: --control-token shows the token to every user of this computer; "
+                                "--control-token-file or VELMORA_CONTROL_TOKEN keep it to you\n";
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* environmentToken;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a token file", {"--control", "0.0.0.0:0", "--control-token-file", goodFile}, nullptr, 1, noDisplay},
+        {"a short token file", {"--control", "0", "--control-token-file", shortFile}, nullptr, 2,
+         "velmora: the control token is shorter than 16 characters\n"},
+        {"no token file", {"--control", "0", "--control-token-file", folder.filePath(QStringLiteral("none"))}, nullptr, 2,
+         "velmora: --control-token-file: " + folder.filePath(QStringLiteral("none")).toStdString()
+             + ": cannot be read: No such file or directory\n"},
+        {"the token in the environment", {"--control", "0"}, "0123456789abcdef", 1, noDisplay},
+        {"a short token in the environment", {"--control", "0"}, "0123", 2,
+         "velmora: the control token is shorter than 16 characters\n"},
+        {"the token on the command line", {"--control", "0", "--control-token", "0123456789abcdef"}, nullptr, 1,
+         warning + noDisplay},
+        {"a short token on the command line", {"--control", "0", "--control-token", "x"}, nullptr, 2,
+         warning + "velmora: the control token is shorter than 16 characters\n"},
+        {"a media folder", {"--control", "0", "--media", folder.path()}, nullptr, 1, noDisplay},
+        {"no media folder", {"--control", "0", "--media", goodFile}, nullptr, 2,
+         "velmora: --media: " + goodFile.toStdString() + " is not a folder\n"},
+        {"media without the control", {"--media", folder.path()}, nullptr, 2,
+         "velmora: --media needs --control (see velmora --help)\n"},
+        {"a token without the control", {"--control-token-file", goodFile}, nullptr, 2,
+         "velmora: the control token needs --control (see velmora --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment environment = bare;
+        if (c.environmentToken)
+            environment.insert(QStringLiteral("VELMORA_CONTROL_TOKEN"), QString::fromLatin1(c.environmentToken));
+        const Outcome outcome = run(c.arguments, environment);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.says);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
 }
