@@ -134,7 +134,7 @@ TEST(CommandLine, BashCompletionOffersCommandsOptionsAndFiles)
     EXPECT_EQ(lines[3].toStdString(), "--no-overwrite");
     EXPECT_EQ(lines[4].toStdString(), "stage wide");
     EXPECT_EQ(lines[5].toStdString(), "about logo spin text fade");
-    EXPECT_EQ(lines[6].toStdString(), "--control --control-token");
+    EXPECT_EQ(lines[6].toStdString(), "--control --control-token --control-token-file");
 }
 
 // Without a display the window cannot open: one line that says so and
