@@ -70,6 +70,9 @@ std::vector<std::pair<std::string, std::string>> namedFiles(const QJsonObject& s
             files.emplace_back(key, value.toString().toStdString());
     };
     add("background", scene.value(QStringLiteral("background")));
+    // A data sheet: "data": "sheet.csv" or {"file": "sheet.csv", "row": 3}.
+    add("data", scene.value(QStringLiteral("data")));
+    add("data.file", scene.value(QStringLiteral("data")).toObject().value(QStringLiteral("file")));
     for (const char* list : {"logos", "texts"}) {
         const QJsonArray entries = scene.value(QLatin1String(list)).toArray();
         for (qsizetype i = 0; i < entries.size(); ++i) {
