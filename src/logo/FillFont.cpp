@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kCodes = 256;
-
 // Keeps what GLU hands out for one vectorizer as numbered vertices instead
 // of drawing it.
 class Recorder : public GlyphTessCallbacks {
@@ -113,22 +111,14 @@ FillFont::~FillFont()
 bool FillFont::create(int points)
 {
     destroy();
-    if (!SizeLogoFace(m_face, points, m_sizedFace, m_glyphs))
-        return false;
-    m_listBase = glGenLists(kCodes);
-    if (m_listBase == 0)
-        return false;
-    m_listFlags = std::make_unique<int[]>(kCodes);
-    return true;
+    if (SizeLogoFace(m_face, points, m_sizedFace, m_glyphs))
+        return true;
+    destroy();
+    return false;
 }
 
 void FillFont::destroy()
 {
-    m_listFlags.reset();
-    if (m_listBase != 0) {
-        glDeleteLists(m_listBase, kCodes);
-        m_listBase = 0;
-    }
     m_glyphs.reset();
     m_sizedFace.reset();
 }

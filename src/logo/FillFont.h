@@ -14,8 +14,7 @@ class FTSizedFace;
 // tessellation is made once for each layout, from the untransformed
 // contours of g_logoLayout, and kept as triangles over their points; each
 // frame draws those triangles at the points' places in g_logoGlyphs. It
-// sizes its own copy of the face and holds a block of 256 display-list
-// names while created, as the outline font does.
+// sizes its own copy of the face, as the outline font does.
 class FillFont {
 public:
     FillFont();
@@ -26,17 +25,14 @@ public:
 
     // The face is borrowed; it must stay open until destroy.
     void setFace(FTFaceFile* face) { m_face = face; }
-    // Needs a current OpenGL context. False when the face cannot be sized,
-    // its glyphs loaded or the display lists reserved.
+    // False when the face cannot be sized or its glyphs loaded.
     bool create(int points);
     void destroy();
     // Fills entry i of g_logoGlyphs for the character at position i; the
     // character codes themselves take no part.
     void output(const char* text);
 
-    bool created() const { return m_listBase != 0 && m_listFlags; }
-    // The first of the 256 reserved display-list names, or 0.
-    unsigned listBase() const { return m_listBase; }
+    bool created() const { return m_sizedFace != nullptr; }
 
     double precision = 4.0;
 
@@ -62,8 +58,6 @@ private:
     FTFaceFile* m_face = nullptr;
     std::unique_ptr<FTSizedFace> m_sizedFace;
     std::unique_ptr<FTGlyphTable> m_glyphs;
-    std::unique_ptr<int[]> m_listFlags;
-    unsigned m_listBase = 0;
 
     // The layout (g_logoLayoutNumber) the triangles below were made from;
     // 0 for none.

@@ -27,8 +27,7 @@ inline constexpr std::size_t kLogoTextLimit = 1000;
 class Logo {
 public:
     Logo();
-    // The fonts go before the face they were sized from. Needs the OpenGL
-    // context the logo was drawn in, as the fill font holds display lists.
+    // The fonts go before the face they were sized from.
     ~Logo();
 
     std::string getText() const { return text; }
@@ -51,6 +50,9 @@ public:
     void place();
     const PlacedBox& placedBox() const { return shape.placedBox(); }
     void drawPlaced(double ticks = 1, float lineScale = 1);
+    // The text place laid out: drawPlaced fills the layout's entries up to
+    // its length in bytes.
+    const std::string& placedText() const { return m_placedText; }
 
     // Spin for so many ticks of the stage's clock: an angle beyond a full
     // turn either way is brought back by 360 degrees first, then the speed

@@ -124,6 +124,7 @@ void ShapeFont::layOut(const char* text)
     m_layoutPrecision = precision;
     m_firsts.clear();
     m_counts.clear();
+    m_entryContours.assign(1, 0);
     int first = 0;
     for (const auto& vectorizer : g_logoLayout) {
         for (int c = 0; c < vectorizer->contourCount(); ++c) {
@@ -134,6 +135,7 @@ void ShapeFont::layOut(const char* text)
             }
             first += count;
         }
+        m_entryContours.push_back(static_cast<int>(m_firsts.size()));
     }
     m_vertices.resize(static_cast<std::size_t>(first) * 3);
 }

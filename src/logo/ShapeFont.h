@@ -59,6 +59,15 @@ public:
     // The box round the points place put on the stage, for this frame; an
     // empty box (min above max) when there are none.
     const PlacedBox& placedBox() const { return m_box; }
+    // This frame's points as place put them on the stage, three floats
+    // each (the very values drawOutlines draws); each contour with points
+    // is a closed loop of count points from first. The contours of entry
+    // e of the layout are those from entryContours()[e] up to
+    // entryContours()[e + 1].
+    const std::vector<float>& placedPoints() const { return m_vertices; }
+    const std::vector<int>& contourFirsts() const { return m_firsts; }
+    const std::vector<int>& contourCounts() const { return m_counts; }
+    const std::vector<int>& entryContours() const { return m_entryContours; }
 
     double precision = 4.0;
 
@@ -88,5 +97,6 @@ private:
     std::vector<float> m_vertices;
     std::vector<int> m_firsts;
     std::vector<int> m_counts;
+    std::vector<int> m_entryContours;
     PlacedBox m_box;
 };

@@ -1,7 +1,6 @@
 #include "HeadlessRenderer.h"
 
 #include "AviPlayer.h"
-#include "Logo.h"
 #include "SceneRegistry.h"
 
 #include <GL/gl.h>
@@ -72,7 +71,7 @@ bool HeadlessRenderer::makeContext(std::string& error)
 bool HeadlessRenderer::prepare(const StageCamera& camera, const stage::FrameOptions& options, std::string& error)
 {
     setupView();
-    if (m_compose && !CurrentLogo() && stage::CanCompose(camera, options, false))
+    if (m_compose && stage::CanCompose(camera, options, false))
         return true;
     return makeContext(error);
 }
@@ -114,10 +113,6 @@ bool HeadlessRenderer::compose(const StageCamera& camera, const stage::FrameOpti
                                std::vector<std::uint8_t>& pixels, bool yuv)
 {
     if (!m_compose || (yuv && !clipInMatrix()))
-        return false;
-    // The logo needs the context, which prepare made where there is one.
-    std::string error;
-    if (CurrentLogo() && !makeContext(error))
         return false;
     setupView();
     return stage::Compose(camera, timed(options), pixels, yuv ? &m_weights : nullptr);

@@ -18,8 +18,8 @@
 // what the window's timer draws; at any other rate motion counted in the
 // stage's 40 ms ticks moves on 25 / F ticks a frame, so it is at the same
 // place at the same moment. Where the stage fills the frame at rest, the
-// frame is composed on the processor and only the logo is drawn with
-// OpenGL (stage::Compose).
+// frame is composed on the processor, logo and all (stage::Compose), with
+// no drawing context.
 class HeadlessRenderer {
 public:
     // Leaves the new context current, ready for a scene to load into it.
@@ -29,8 +29,8 @@ public:
     // prepare finds frames that OpenGL draws.
     static std::unique_ptr<HeadlessRenderer> CreateWithoutContext(int width, int height, FrameRate rate);
     // Makes the drawing context, if there is none, where frames of this
-    // camera and options need one: a logo on the stage, or frames that
-    // cannot be composed. False, with error, when it cannot be made.
+    // camera and options need one: frames that cannot be composed. False,
+    // with error, when it cannot be made.
     bool prepare(const StageCamera& camera, const stage::FrameOptions& options, std::string& error);
     // Whether there is a drawing context (and with it the software
     // renderer loaded).

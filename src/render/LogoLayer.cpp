@@ -163,26 +163,3 @@ void LogoLayer::end()
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
 }
-
-void LogoLayer::read(std::vector<std::uint8_t>& pixels)
-{
-    const int width = m_box.width * kScale;
-    const int height = m_box.height * kScale;
-    m_samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_samples.data());
-    restore();
-    pixels.resize(static_cast<std::size_t>(m_box.width) * static_cast<std::size_t>(m_box.height) * 4);
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < m_box.height; ++y) {
-        const std::uint8_t* low = m_samples.data() + static_cast<std::size_t>(y) * kScale * stride;
-        const std::uint8_t* high = low + stride;
-        std::uint8_t* to = pixels.data() + static_cast<std::size_t>(y) * m_box.width * 4;
-        for (int x = 0; x < m_box.width; ++x, low += 8, high += 8, to += 4) {
-            for (int c = 0; c < 4; ++c)
-                to[c] = static_cast<std::uint8_t>((low[c] + low[c + 4] + high[c] + high[c + 4] + 2) / 4);
-        }
-    }
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // A rectangle of pixels, counted from the surface's lower left.
 struct PixelBox {
@@ -43,10 +42,6 @@ public:
     // Averages the samples and lays the layer over the framebuffer that
     // was bound at begin, within box, leaving that framebuffer bound.
     void end();
-    // Instead of end: averages the samples into pixels, box's width by
-    // height, rows from the bottom, colours multiplied by coverage, and
-    // binds the framebuffer bound at begin again.
-    void read(std::vector<std::uint8_t>& pixels);
 
 private:
     bool make(int width, int height);
@@ -68,5 +63,4 @@ private:
     int m_surfaceWidth = 0;
     int m_surfaceHeight = 0;
     PixelBox m_box;
-    std::vector<std::uint8_t> m_samples;
 };

@@ -4,6 +4,7 @@
 #include "AviPlayer.h"
 #include "FrameClock.h"
 #include "LogoLayer.h"
+#include "LogoRaster.h"
 #include "Logo.h"
 #include "PixelCanvas.h"
 #include "PixmapFont.h"
@@ -62,6 +63,14 @@ double tanHalfField()
     return std::tan(kFieldOfView / 2 * std::numbers::pi / 180);
 }
 
+// In the stage framing, the horizontal stretch of stage units: the
+// stage's box is square to the picture's pixels, its units shown
+// stretched by the pixel aspect and the box's rounding.
+double stageStretch(const View& view, const StageBox& box)
+{
+    return view.pixelAspect * (box.width / stageWidth()) / (box.height / stageHeight());
+}
+
 void applyProjection()
 {
     const View& view = g_view;
@@ -88,9 +97,7 @@ void applyProjection()
         glScaled(k, 1, 1);
     } else {
         const StageBox box = FindStageBox(view);
-        // The stage's box is square to the picture's pixels; its units are
-        // shown stretched by the pixel aspect and the box's rounding.
-        g_stretch = view.pixelAspect * (box.width / w) / (box.height / h);
+        g_stretch = stageStretch(view, box);
         const double k = g_stretch;
         const GLint x = static_cast<GLint>(box.x);
         const GLint y = static_cast<GLint>(box.y);
@@ -235,7 +242,7 @@ TextView textView(const StageCamera& camera)
         text.projection = times(text.projection, scaling(k, 1, 1));
     } else {
         const StageBox box = FindStageBox(view);
-        const double k = view.pixelAspect * (box.width / w) / (box.height / h);
+        const double k = stageStretch(view, box);
         text.viewport = {static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.width),
                          static_cast<int>(box.height)};
         const double distance = h / 2 / tanHalfField();
@@ -249,6 +256,22 @@ TextView textView(const StageCamera& camera)
     text.camera = times(translation(camera.m_panX, camera.m_panY, camera.m_zoom), rotation(camera.m_rotX, 0));
     text.camera = times(text.camera, rotation(camera.m_rotY, 1));
     return text;
+}
+
+// The logo is laid out round the centre of a 720 by 576 stage and in
+// units that are square where the picture is shown: where it lands on
+// this stage, with its units stretched by stretch.
+bool logoMoved(double stretch)
+{
+    return stageWidth() != kDefaultStageWidth || stageHeight() != kDefaultStageHeight || stretch != 1;
+}
+
+Matrix logoPlacement(double stretch)
+{
+    if (!logoMoved(stretch))
+        return kIdentity;
+    return times(times(translation(stageWidth() / 2, stageHeight() / 2, 0), scaling(1 / stretch, 1, 1)),
+                 translation(-kDefaultStageWidth / 2.0, -kDefaultStageHeight / 2.0, 0));
 }
 
 }
@@ -373,111 +396,41 @@ void drawBackground(const StageCamera& camera, const FrameOptions& options)
     glDisable(GL_TEXTURE_2D);
 }
 
-// The pixels a placed logo can touch: its box's corners through the
-// current matrices, widened by its outline and the smoothing, within the
-// frame's scissor. The whole surface when a corner lies behind the eye.
+// The pixels a placed logo can touch (LogoPixels) through the current
+// matrices, within the frame's scissor.
 PixelBox logoPixels(const PlacedBox& placed, float outlineWidth)
 {
-    PixelBox box{0, 0, g_view.width, std::max(g_view.height, 1)};
+    PixelBox limit{0, 0, g_view.width, std::max(g_view.height, 1)};
     if (glIsEnabled(GL_SCISSOR_TEST)) {
         GLint scissor[4];
         glGetIntegerv(GL_SCISSOR_BOX, scissor);
-        box = PixelBox{scissor[0], scissor[1], scissor[2], scissor[3]};
+        limit = PixelBox{scissor[0], scissor[1], scissor[2], scissor[3]};
     }
-    if (placed.empty())
-        return PixelBox();
-    GLdouble modelView[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    double left = 0;
-    double right = 0;
-    double bottom = 0;
-    double top = 0;
-    for (int corner = 0; corner < 8; ++corner) {
-        const double point[4] = {corner & 1 ? placed.max[0] : placed.min[0],
-                                 corner & 2 ? placed.max[1] : placed.min[1],
-                                 corner & 4 ? placed.max[2] : placed.min[2], 1};
-        double eye[4] = {0, 0, 0, 0};
-        double clip[4] = {0, 0, 0, 0};
-        // Column-major, as OpenGL keeps them.
-        for (int row = 0; row < 4; ++row) {
-            for (int k = 0; k < 4; ++k)
-                eye[row] += modelView[k * 4 + row] * point[k];
-        }
-        for (int row = 0; row < 4; ++row) {
-            for (int k = 0; k < 4; ++k)
-                clip[row] += projection[k * 4 + row] * eye[k];
-        }
-        if (clip[3] <= 1e-9)
-            return box;
-        const double x = viewport[0] + (clip[0] / clip[3] + 1) / 2 * viewport[2];
-        const double y = viewport[1] + (clip[1] / clip[3] + 1) / 2 * viewport[3];
-        left = corner == 0 ? x : std::min(left, x);
-        right = corner == 0 ? x : std::max(right, x);
-        bottom = corner == 0 ? y : std::min(bottom, y);
-        top = corner == 0 ? y : std::max(top, y);
-    }
-    // Half an outline either side of its line, a pixel of smoothing and
-    // one for rounding.
-    const double margin = std::max(0.0f, outlineWidth) / 2 + 2;
-    const double x0 = std::max<double>(box.x, std::floor(left - margin));
-    const double y0 = std::max<double>(box.y, std::floor(bottom - margin));
-    const double x1 = std::min<double>(box.x + box.width, std::ceil(right + margin));
-    const double y1 = std::min<double>(box.y + box.height, std::ceil(top + margin));
-    if (x1 <= x0 || y1 <= y0)
-        return PixelBox();
-    return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    Matrix modelView{};
+    Matrix projection{};
+    Viewport viewport{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    return LogoPixels(placed, outlineWidth, times(projection, modelView), viewport, limit);
 }
 
-// The logo is laid out round the centre of a 720 by 576 stage and in
-// units that are square where the picture is shown. On that stage with
-// square pixels it is drawn as it is, to the bit.
-// With into, the logo is drawn into the box round it cleared to
-// transparent, and that box is read back into it (rows from the bottom,
-// colours multiplied by coverage); box says where it is.
-void drawLogo(Logo& logo, const FrameOptions& options, std::vector<std::uint8_t>* into = nullptr,
-              PixelBox* box = nullptr)
+// On a 720 by 576 stage with square pixels the logo is drawn as it is,
+// to the bit; elsewhere through logoPlacement.
+void drawLogo(Logo& logo, const FrameOptions& options)
 {
-    const double dx = stageWidth() / 2 - kDefaultStageWidth / 2.0;
-    const double dy = stageHeight() / 2 - kDefaultStageHeight / 2.0;
-    const bool moved = dx != 0 || dy != 0 || g_stretch != 1;
+    const bool moved = logoMoved(g_stretch);
     if (moved) {
         glPushMatrix();
-        glTranslated(stageWidth() / 2, stageHeight() / 2, 0);
-        glScaled(1 / g_stretch, 1, 1);
-        glTranslated(-kDefaultStageWidth / 2.0, -kDefaultStageHeight / 2.0, 0);
+        glMultMatrixd(logoPlacement(g_stretch).data());
     }
     logo.place();
     const PixelBox pixels = logoPixels(logo.placedBox(), logo.outlineWidth);
     LogoLayer* layer = options.logoLayer;
     const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1), pixels);
-    const bool straightInto = into && !layered && !pixels.empty();
-    if (straightInto) {
-        glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(pixels.x, pixels.y, pixels.width, pixels.height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glPopAttrib();
-        // Coverage summed in alpha, so that the box lays "over" the frame
-        // as drawing straight into it would.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
     logo.drawPlaced(options.ticks, layered ? LogoLayer::kScale : 1);
-    if (layered && into)
-        layer->read(*into);
-    else if (layered)
+    if (layered)
         layer->end();
-    if (straightInto) {
-        into->resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glReadPixels(pixels.x, pixels.y, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE, into->data());
-    }
-    if (box)
-        *box = into ? pixels : PixelBox();
     if (moved)
         glPopMatrix();
 }
@@ -599,17 +552,19 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
     Logo* logo = CurrentLogo();
     if (!logo)
         return true;
-    applyProjection();
-    applyCamera(camera);
-    // As the background leaves it in Draw: the logo is drawn untextured.
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The logo through the matrices OpenGL would be given, drawn on the
+    // processor within the stage's box, as OpenGL's scissor keeps it.
+    logo->place();
+    const ClipMatrix toClip = times(times(view.projection, view.camera), logoPlacement(stageStretch(g_view, stage)));
+    const PixelBox box = LogoPixels(logo->placedBox(), logo->outlineWidth, toClip, view.viewport,
+                                    PixelBox{boxX, boxY, boxWidth, boxHeight});
     // Kept from frame to frame, so that composing allocates nothing.
+    static LogoRaster raster;
     static std::vector<std::uint8_t> drawn;
-    PixelBox box;
-    drawLogo(*logo, options, &drawn, &box);
+    raster.draw(*logo, toClip, view.viewport, box, drawn);
     if (!box.empty())
         BlendOnto(canvas, drawn.data(), static_cast<long>(box.width) * 4, box.x, box.y, box.width, box.height, true);
+    logo->advanceSpin(options.ticks);
     return true;
 }
 

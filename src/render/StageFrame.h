@@ -11,7 +11,8 @@ class FrameClock;
 class LogoLayer;
 
 // The frame code shared by the window, the headless renderer and the
-// tests. Each function needs a current OpenGL context.
+// tests. Each function needs a current OpenGL context, but for SetView,
+// Compose and CanCompose.
 namespace stage {
 
 struct FrameOptions {
@@ -92,15 +93,14 @@ void Draw(const StageCamera& camera, const FrameOptions& options);
 // filling the frame at rest (the stage framing, the camera where it
 // starts, no guides) and the background, if any, pictured at the stage's
 // size. The clip's picture is copied in, the text blended over it, and
-// only the logo is drawn by OpenGL, in the box round it, read back and
-// laid over. Needs a current context only for the logo, and the view set
-// (SetView, or SetupProjection with the context); the
-// pixels are RGBA8, top row first, as wide and high as the view, alpha
-// as the frame's would be before it is read. With yuv they are 4:2:0 YUV
-// planes in that matrix instead (see PixelCanvas), made where the stage
-// is the whole frame, of even size, and the clip's picture can be YUV.
-// False, with nothing drawn and nothing moved on, where it cannot: the
-// caller draws the frame.
+// the logo drawn with exact edge coverage (LogoRaster) over them. Needs
+// no drawing context, only the view set (SetView, or SetupProjection
+// with the context); the pixels are RGBA8, top row first, as wide and
+// high as the view, alpha as the frame's would be before it is read. With
+// yuv they are 4:2:0 YUV planes in that matrix instead (see PixelCanvas),
+// made where the stage is the whole frame, of even size, and the clip's
+// picture can be YUV. False, with nothing drawn and nothing moved on,
+// where it cannot: the caller draws the frame.
 bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector<std::uint8_t>& pixels,
              const YuvWeights* yuv = nullptr);
 // Whether Compose can make frames of this view, camera and options (in

@@ -52,21 +52,23 @@ protected:
     FillFont m_fill;
 };
 
-TEST_F(FillFontTest, HoldsItsDisplayListsOnlyWhileCreated)
+TEST_F(FillFontTest, IsCreatedOnlyWhileItsFaceIsSized)
 {
     EXPECT_FALSE(m_fill.created());
     ASSERT_TRUE(m_fill.create(90));
-    const GLuint base = m_fill.listBase();
-    ASSERT_NE(base, 0u);
-    EXPECT_TRUE(glIsList(base));
-    EXPECT_TRUE(glIsList(base + 255));
+    EXPECT_TRUE(m_fill.created());
     m_fill.destroy();
     EXPECT_FALSE(m_fill.created());
-    EXPECT_FALSE(glIsList(base));
-    EXPECT_FALSE(glIsList(base + 255));
     // Sizes below 1 point are raised to 1.
     EXPECT_TRUE(m_fill.create(0));
     EXPECT_TRUE(m_fill.create(-5));
+    // A face that never opened cannot be sized.
+    FTFaceFile missing;
+    EXPECT_FALSE(missing.open("/nonexistent/font.ttf"));
+    FillFont unsized;
+    unsized.setFace(&missing);
+    EXPECT_FALSE(unsized.create(90));
+    EXPECT_FALSE(unsized.created());
 }
 
 TEST_F(FillFontTest, DrawsNothingUntilCreatedAndLeavesTheMatrixAsItWas)
