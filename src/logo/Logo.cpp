@@ -82,13 +82,13 @@ void Logo::place()
     shape.place(m_placedText.c_str());
 }
 
-void Logo::drawPlaced(double ticks, float lineScale)
+void Logo::drawPlaced(double ticks)
 {
     // The fill is laid on the contours place put down, which it needs also
     // without an outline. A width of 0 is no outline: OpenGL refuses it and
     // would draw the last width it had.
     if (outlineWidth > 0) {
-        glLineWidth(outlineWidth * lineScale);
+        glLineWidth(outlineWidth);
         glColor4f(outlineColour.red, outlineColour.green, outlineColour.blue, outlineColour.alpha);
         shape.drawOutlines();
     }

@@ -44,12 +44,12 @@ public:
     // draw in two halves, for a host that needs to know where the logo
     // lands before it is drawn: place opens the font and lays out and
     // turns the text for this frame, drawing nothing; placedBox is then
-    // where it lies; drawPlaced draws it and moves the spin on, its
-    // outline lineScale times wider in pixels, for a surface that many
-    // times finer than the frame.
+    // where it lies; drawPlaced draws it with OpenGL and moves the spin
+    // on. A host that draws the placed logo itself moves the spin on with
+    // advanceSpin.
     void place();
     const PlacedBox& placedBox() const { return shape.placedBox(); }
-    void drawPlaced(double ticks = 1, float lineScale = 1);
+    void drawPlaced(double ticks = 1);
     // The text place laid out: drawPlaced fills the layout's entries up to
     // its length in bytes.
     const std::string& placedText() const { return m_placedText; }

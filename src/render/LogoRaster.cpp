@@ -147,10 +147,7 @@ LogoRaster::Point LogoRaster::toBox(const Clipped& point) const
 
 void LogoRaster::outline(const Logo& logo, bool inFront)
 {
-    // OpenGL widens lines to at least a pixel of the surface they are drawn
-    // on; the logo's layer has two samples a pixel each way.
-    const float width = std::clamp(logo.outlineWidth, 1.0f / LogoLayer::kScale, kWidestLine / LogoLayer::kScale);
-    m_halfWidth = width / 2.0;
+    m_halfWidth = std::min(logo.outlineWidth, kWidestLine) / 2.0;
     m_raster.reset(0, 0, m_box.width, m_box.height);
     const std::vector<int>& firsts = logo.shape.contourFirsts();
     const std::vector<int>& counts = logo.shape.contourCounts();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CoverageRaster.h"
-#include "LogoLayer.h"
 
 #include <array>
 #include <cstdint>
@@ -9,6 +8,15 @@
 
 class Logo;
 struct PlacedBox;
+
+// A rectangle of pixels, counted from the surface's lower left.
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
 
 // A column-major 4 by 4 matrix, as OpenGL keeps them: from the stage's
 // points to clip space.
@@ -24,7 +32,8 @@ PixelBox LogoPixels(const PlacedBox& placed, float outlineWidth, const ClipMatri
                     PixelBox limit);
 
 // The logo drawn on the processor with the exact share of each pixel its
-// shapes cover: no drawing context, no samples. The points place put on
+// shapes cover: no drawing context, no samples. Composed frames blend it
+// straight in; frames OpenGL draws lay it over as a texture (LogoLayer). The points place put on
 // the stage go through the same matrices as OpenGL's, clipped at the near
 // and far planes as OpenGL clips them. Outlines are lines widened as
 // OpenGL widens lines without smoothing: a band the outline's width in
@@ -35,7 +44,7 @@ PixelBox LogoPixels(const PlacedBox& placed, float outlineWidth, const ClipMatri
 // as its triangles would be, and the fill lies over the outline.
 class LogoRaster {
 public:
-    // The width OpenGL widens lines to at most, in pixels.
+    // The widest outline, in pixels, as OpenGL widens lines at most.
     static constexpr float kWidestLine = 255;
 
     // Draws logo, as place left it this frame, into pixels: box's width by

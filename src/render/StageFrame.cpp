@@ -396,27 +396,36 @@ void drawBackground(const StageCamera& camera, const FrameOptions& options)
     glDisable(GL_TEXTURE_2D);
 }
 
-// The pixels a placed logo can touch (LogoPixels) through the current
-// matrices, within the frame's scissor.
-PixelBox logoPixels(const PlacedBox& placed, float outlineWidth)
+// The current matrices and viewport, and the frame's scissor, as OpenGL
+// has them.
+struct GlView {
+    ClipMatrix toClip{};
+    Viewport viewport{};
+    PixelBox limit;
+};
+
+GlView currentView()
 {
-    PixelBox limit{0, 0, g_view.width, std::max(g_view.height, 1)};
+    GlView view;
+    view.limit = PixelBox{0, 0, g_view.width, std::max(g_view.height, 1)};
     if (glIsEnabled(GL_SCISSOR_TEST)) {
         GLint scissor[4];
         glGetIntegerv(GL_SCISSOR_BOX, scissor);
-        limit = PixelBox{scissor[0], scissor[1], scissor[2], scissor[3]};
+        view.limit = PixelBox{scissor[0], scissor[1], scissor[2], scissor[3]};
     }
     Matrix modelView{};
     Matrix projection{};
-    Viewport viewport{};
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
     glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
-    return LogoPixels(placed, outlineWidth, times(projection, modelView), viewport, limit);
+    glGetIntegerv(GL_VIEWPORT, view.viewport.data());
+    view.toClip = times(projection, modelView);
+    return view;
 }
 
 // On a 720 by 576 stage with square pixels the logo is drawn as it is,
-// to the bit; elsewhere through logoPlacement.
+// to the bit; elsewhere through logoPlacement. With a layer it is drawn
+// on the processor and laid over the frame, as composed frames have it;
+// without one OpenGL draws it straight into the frame.
 void drawLogo(Logo& logo, const FrameOptions& options)
 {
     const bool moved = logoMoved(g_stretch);
@@ -425,12 +434,13 @@ void drawLogo(Logo& logo, const FrameOptions& options)
         glMultMatrixd(logoPlacement(g_stretch).data());
     }
     logo.place();
-    const PixelBox pixels = logoPixels(logo.placedBox(), logo.outlineWidth);
+    const GlView view = currentView();
+    const PixelBox pixels = LogoPixels(logo.placedBox(), logo.outlineWidth, view.toClip, view.viewport, view.limit);
     LogoLayer* layer = options.logoLayer;
-    const bool layered = layer && layer->begin(g_view.width, std::max(g_view.height, 1), pixels);
-    logo.drawPlaced(options.ticks, layered ? LogoLayer::kScale : 1);
-    if (layered)
-        layer->end();
+    if (layer && layer->draw(logo, view.toClip, view.viewport, pixels, g_view.width, std::max(g_view.height, 1)))
+        logo.advanceSpin(options.ticks);
+    else
+        logo.drawPlaced(options.ticks);
     if (moved)
         glPopMatrix();
 }

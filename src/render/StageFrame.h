@@ -26,10 +26,10 @@ struct FrameOptions {
     // crawl, fades) moves on by: 1 for the window's timer frames, 25 / F
     // for a render at F frames a second.
     double ticks = 1;
-    // Where the logo is drawn with several samples a pixel and laid over
-    // the frame, so that its edges are smooth; borrowed from the host,
-    // which keeps one per surface. Without one the logo is drawn straight
-    // into the frame, its edges stepped.
+    // Where the logo, drawn on the processor with exact edge coverage, is
+    // laid over the frame, as composed frames have it; borrowed from the
+    // host, which keeps one per surface. Without one OpenGL draws the logo
+    // straight into the frame.
     LogoLayer* logoLayer = nullptr;
     // Where the stage fills the frame at rest, the clip is pictured at the
     // size it is shown, scaled once as it is decoded, and drawn texel for

@@ -14,9 +14,9 @@
 #include <utility>
 
 // Where the stage fills the frame at rest, `velmora render` composes its
-// frames on the processor, the logo with exact edge coverage; with
-// VELMORA_COMPOSITE=0 it draws them all with OpenGL, the logo with four
-// samples a pixel. Both make the same pictures but for the logo's edges.
+// frames on the processor; with VELMORA_COMPOSITE=0 it draws them with
+// OpenGL, laying over the logo drawn on the processor. Both make the same
+// pictures.
 namespace {
 
 std::string fixture(const std::string& name)
@@ -61,47 +61,22 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// How far two pictures are apart, pixel by pixel, by the largest
-// difference of any channel.
-struct Difference {
-    int largest = 0;
-    double mean = 0;
-    // Shares of the pixels more than 2 levels and more than a quarter of
-    // full scale apart.
-    double beyond2 = 0;
-    double beyondQuarter = 0;
-};
-
-Difference difference(const Image& a, const Image& b)
+// The largest difference of any channel of any pixel.
+int largestDifference(const Image& a, const Image& b)
 {
-    Difference d;
-    const std::size_t pixels = a.rgba.size() / 4;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        int off = 0;
-        for (std::size_t c = 0; c < 4; ++c)
-            off = std::max(off, std::abs(int(a.rgba[i * 4 + c]) - int(b.rgba[i * 4 + c])));
-        d.largest = std::max(d.largest, off);
-        d.mean += off;
-        d.beyond2 += off > 2;
-        d.beyondQuarter += off > 64;
-    }
-    d.mean /= static_cast<double>(pixels);
-    d.beyond2 /= static_cast<double>(pixels);
-    d.beyondQuarter /= static_cast<double>(pixels);
-    return d;
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+        return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return largest;
 }
 
 // Every example, and a scene for each thing a frame holds, rendered both
 // ways for some frames, agree within 2 levels in every channel of every
 // pixel: the clip scaled to the frame, text printed, faded and crawled,
-// the bars round a stage of another shape, and frames that keep their
-// alpha. Where a logo spins, its edge pixels differ as four samples a
-// pixel differ from the exact share: by a fifth of a level on average
-// over the frame, on under 2% of its pixels by more than 2 levels, and on
-// a few by more than a quarter of full scale (in the sawtooth OpenGL's
-// wide lines leave where a curve turns through 45 degrees, or at a sharp
-// joint). A logo misplaced by a pixel, drawn a pixel too wide or narrow,
-// or coloured otherwise would be far beyond that.
+// spinning logos, the bars round a stage of another shape, and frames
+// that keep their alpha.
 TEST_F(RenderCompose, ComposedFramesAreTheFramesOpenGlDraws)
 {
     const std::string examples = std::string(VELMORA_SOURCE_DIR) + "/examples/";
@@ -118,20 +93,19 @@ TEST_F(RenderCompose, ComposedFramesAreTheFramesOpenGlDraws)
         const char* what;
         std::string scene;
         QStringList options;
-        bool logo;
     } cases[] = {
-        {"demo", examples + "demo.json", {}, true},
-        {"print-all-lines", examples + "print-all-lines.json", {}, false},
-        {"print-single-lines", examples + "print-single-lines.json", {}, false},
-        {"single-line-pan", examples + "single-line-pan.json", {}, false},
-        {"spin-and-pivot", examples + "spin-and-pivot.json", {}, true},
-        {"a small clip scaled to the frame", write("clip.json", R"({"background": ")" + clip + R"("})").toStdString(), {}, false},
-        {"text, a crawl and a logo over the clip", write("titled.json", titled).toStdString(), {}, true},
-        {"bars round the stage", write("bars.json", titled).toStdString(), {QStringLiteral("--size"), QStringLiteral("800x500")}, true},
-        {"alpha kept", write("alpha.json", titled).toStdString(), {QStringLiteral("--alpha")}, true},
+        {"demo", examples + "demo.json", {}},
+        {"print-all-lines", examples + "print-all-lines.json", {}},
+        {"print-single-lines", examples + "print-single-lines.json", {}},
+        {"single-line-pan", examples + "single-line-pan.json", {}},
+        {"spin-and-pivot", examples + "spin-and-pivot.json", {}},
+        {"a small clip scaled to the frame", write("clip.json", R"({"background": ")" + clip + R"("})").toStdString(), {}},
+        {"text, a crawl and a logo over the clip", write("titled.json", titled).toStdString(), {}},
+        {"bars round the stage", write("bars.json", titled).toStdString(), {QStringLiteral("--size"), QStringLiteral("800x500")}},
+        {"alpha kept", write("alpha.json", titled).toStdString(), {QStringLiteral("--alpha")}},
         {"fades", write("fades.json", R"({"texts": [{"file": ")" + text
                                             + R"(", "printMethod": "single", "sentenceTime": 6, "fadeStep": 0.3,
-                                               "location": "C"}]})").toStdString(), {}, false},
+                                               "location": "C"}]})").toStdString(), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,15 +117,7 @@ TEST_F(RenderCompose, ComposedFramesAreTheFramesOpenGlDraws)
             const Image composed = ReadPng(path(std::string(c.what) + "-composed-" + std::to_string(n) + ".png").toStdString());
             const Image drawn = ReadPng(path(std::string(c.what) + "-drawn-" + std::to_string(n) + ".png").toStdString());
             ASSERT_GT(drawn.width, 0);
-            ASSERT_EQ(composed.rgba.size(), drawn.rgba.size());
-            const Difference d = difference(composed, drawn);
-            if (!c.logo) {
-                EXPECT_LE(d.largest, 2) << "frame " << n;
-                continue;
-            }
-            EXPECT_LT(d.mean, 0.5) << "frame " << n;
-            EXPECT_LT(d.beyond2, 0.02) << "frame " << n;
-            EXPECT_LT(d.beyondQuarter, 0.0001) << "frame " << n;
+            EXPECT_LE(largestDifference(composed, drawn), 2) << "frame " << n;
         }
     }
 }

@@ -6,7 +6,6 @@
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "StageFrame.h"
-#include "LogoLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -107,11 +106,21 @@ protected:
         return image;
     }
 
+    // The frame OpenGL draws of the logo as it stands, straight into the
+    // frame with its kept fill, moving nothing on.
+    Image straightFrame()
+    {
+        stage::FrameOptions options;
+        options.guides = false;
+        options.ticks = 0;
+        stage::Draw(StageCamera(), options);
+        return readFrame();
+    }
+
     // The same frame drawn the plain way from the points the logo frame
     // left in g_logoGlyphs: an empty stage, then each contour as a line
     // loop and each entry tessellated at its placed points, in immediate
-    // mode, as nothing were kept from an earlier frame. Logos are drawn
-    // in a layer of four samples a pixel, and so is this one.
+    // mode, as nothing were kept from an earlier frame.
     Image plainFrame(const Logo& logo)
     {
         std::vector<std::unique_ptr<Logo>> logos;
@@ -120,9 +129,7 @@ protected:
         options.guides = false;
         stage::Draw(StageCamera(), options);
         logos.swap(g_logoList);
-        LogoLayer layer;
-        EXPECT_TRUE(layer.begin(720, 576, PixelBox{0, 0, 720, 576}));
-        glLineWidth(logo.outlineWidth * LogoLayer::kScale);
+        glLineWidth(logo.outlineWidth);
         glColor4f(logo.outlineColour.red, logo.outlineColour.green, logo.outlineColour.blue, logo.outlineColour.alpha);
         for (const auto& entry : g_logoGlyphs) {
             for (int c = 0; c < entry->contourCount(); ++c) {
@@ -139,8 +146,11 @@ protected:
         glColor4f(logo.fillColour.red, logo.fillColour.green, logo.fillColour.blue, logo.fillColour.alpha);
         for (const auto& entry : g_logoGlyphs)
             GlyphTessellator(entry.get()).tessellate();
-        layer.end();
+        return readFrame();
+    }
 
+    static Image readFrame()
+    {
         Image image;
         image.width = 720;
         image.height = 576;
@@ -203,15 +213,14 @@ struct LogoState {
 };
 
 // A logo spinning from frame to frame, its face, contours and fill kept,
-// draws every frame as a logo made for that frame alone draws it, and as
-// the contours of the frame fill and outline when tessellated afresh: the
-// kept glyphs change nothing in the picture. Holes, cubic outlines and a
+// draws every frame as a logo made for that frame alone draws it, and,
+// drawn by OpenGL, as the contours of the frame fill and outline when
+// tessellated afresh: the kept glyphs change nothing in the picture. Holes, cubic outlines and a
 // contour that crosses itself are among the glyphs. The kept fill keeps
 // the triangles of the flat layout, while a turned logo tessellated
 // afresh may be cut into other triangles over the same area; where two
 // of them meet, a pixel on their shared edge can be covered twice or
-// once, so the plain drawing may differ in a few pixels: at four samples
-// a pixel, in a sample of each of up to four pixels.
+// once, so the plain drawing may differ in a few pixels: in up to four.
 TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
 {
     const std::vector<LogoState> cases = {
@@ -237,9 +246,10 @@ TEST_F(LogoFrame, KeptGlyphsDrawEveryFrameAsAFreshLogoDoes)
             now.angleY = spinning.angleY;
             now.angleZ = spinning.angleZ;
             states.push_back(now);
-            kept.push_back(frame());
+            const Image straight = straightFrame();
             const Image plain = plainFrame(spinning);
-            EXPECT_LE(differing(kept.back(), plain), 4) << "frame " << k;
+            EXPECT_LE(differing(straight, plain), 4) << "frame " << k;
+            kept.push_back(frame());
             EXPECT_GT(kept.back().countBrighterThan(0), 100) << "frame " << k;
         }
         for (std::size_t k = 0; k < states.size(); ++k) {

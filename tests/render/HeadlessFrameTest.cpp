@@ -446,58 +446,36 @@ std::vector<std::vector<std::uint8_t>> yuvFrames(const std::string& scene, bool 
 // Frames for an H.264 writer are composed in its own YUV: they are the
 // frames OpenGL draws, converted as the writer converts them, within 2
 // levels in every luma and chroma sample, over black and over clips of
-// one colour, with text printed and fading. A spinning logo's edges differ
-// as its exact coverage differs from OpenGL's four samples a pixel: a
-// fraction of a level on average, on a few per cent of the samples by
-// more than 2, on next to none by more than a quarter of full scale.
+// one colour, with text printed and fading and a logo spinning.
 TEST(HeadlessFrame, YuvFramesAreTheDrawnFramesConverted)
 {
     const std::string fixtures = std::string(VELMORA_VIDEO_FIXTURES) + "/";
     const std::string titles = R"("texts": [{"lines": ["Over the frame", "in YUV"], "printMethod": "all",
                                              "colour": [1, 0.8, 0.3, 0.9], "pointSize": 30},
                                             {"lines": ["Fading"], "printMethod": "single", "location": "BC",
-                                             "fadeStep": 0.3, "colour": [0.2, 0.9, 1, 1]}])";
-    const std::string logo = R"(, "logos": [{"text": "YUV", "spinSpeed": [0, 9, 0], "outlineWidth": 2,
+                                             "fadeStep": 0.3, "colour": [0.2, 0.9, 1, 1]}],
+                                  "logos": [{"text": "YUV", "spinSpeed": [0, 9, 0], "outlineWidth": 2,
                                              "fillColour": [0.2, 0.9, 0.3, 0.8]}])";
     const struct {
         const char* what;
         std::string scene;
     } cases[] = {
-        {"over black", "{" + titles},
+        {"over black", "{" + titles + "}"},
         // Full range, scaled from 64x48 into the frame's limited range.
-        {"over a clip", "{" + titles + R"(, "background": ")" + fixtures + R"(solid-full.mkv")"},
+        {"over a clip", "{" + titles + R"(, "background": ")" + fixtures + R"(solid-full.mkv"})"},
         // Coded in another matrix: drawn and converted.
-        {"over a BT.709 clip", "{" + titles + R"(, "background": ")" + fixtures + R"(solid-709.mkv")"},
+        {"over a BT.709 clip", "{" + titles + R"(, "background": ")" + fixtures + R"(solid-709.mkv"})"},
     };
     for (const auto& c : cases) {
-        for (const bool withLogo : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (withLogo ? ", with a logo" : ""));
-            const std::string scene = c.scene + (withLogo ? logo : "") + "}";
-            const auto composed = yuvFrames(scene, true, 4);
-            const auto drawn = yuvFrames(scene, false, 4);
-            for (std::size_t k = 0; k < composed.size(); ++k) {
-                ASSERT_EQ(composed[k].size(), drawn[k].size());
-                int largest = 0;
-                double sum = 0;
-                double beyond2 = 0;
-                double beyondQuarter = 0;
-                for (std::size_t i = 0; i < composed[k].size(); ++i) {
-                    const int off = std::abs(int(composed[k][i]) - int(drawn[k][i]));
-                    largest = std::max(largest, off);
-                    sum += off;
-                    beyond2 += off > 2;
-                    beyondQuarter += off > 64;
-                }
-                const auto samples = static_cast<double>(composed[k].size());
-                if (!withLogo) {
-                    EXPECT_LE(largest, 2) << "frame " << k;
-                    continue;
-                }
-                EXPECT_LT(sum / samples, 0.5) << "frame " << k;
-                EXPECT_LT(beyond2 / samples, 0.02) << "frame " << k;
-                EXPECT_LT(beyondQuarter / samples, 0.0001) << "frame " << k;
-                EXPECT_GT(beyond2, 0) << "frame " << k << ": no logo drawn";
-            }
+        SCOPED_TRACE(c.what);
+        const auto composed = yuvFrames(c.scene, true, 4);
+        const auto drawn = yuvFrames(c.scene, false, 4);
+        for (std::size_t k = 0; k < composed.size(); ++k) {
+            ASSERT_EQ(composed[k].size(), drawn[k].size());
+            int largest = 0;
+            for (std::size_t i = 0; i < composed[k].size(); ++i)
+                largest = std::max(largest, std::abs(int(composed[k][i]) - int(drawn[k][i])));
+            EXPECT_LE(largest, 2) << "frame " << k;
         }
     }
 }

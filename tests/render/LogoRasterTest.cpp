@@ -85,7 +85,7 @@ Geometry geometry(const Logo& logo, const ClipMatrix& m)
             g.glyphs.back().push_back(std::move(contour));
         }
     }
-    g.half = std::max(logo.outlineWidth, 0.5f) / 2;
+    g.half = logo.outlineWidth / 2;
     return g;
 }
 
