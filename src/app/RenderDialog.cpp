@@ -60,6 +60,9 @@ QStringList RenderSettings::arguments() const
 RenderDialog::RenderDialog(const RenderSettings& settings, QWidget* parent)
     : QDialog(parent)
     , m_output(withId(new QLineEdit(settings.output), IDC_RENDER_OUTPUT))
+    , m_outputNote(withId(new QLabel(QStringLiteral("\"-\" is standard output, for velmora render in a shell; "
+                                                    "here, give a file to render to.")),
+                          IDC_RENDER_OUTPUT_NOTE))
     , m_frames(spinBox(IDC_RENDER_FRAMES, 1, 10'000'000, settings.frames))
     , m_rate(withId(new QComboBox, IDC_RENDER_RATE))
     , m_width(spinBox(IDC_RENDER_WIDTH, 1, 8192, settings.width))
@@ -98,6 +101,8 @@ RenderDialog::RenderDialog(const RenderSettings& settings, QWidget* parent)
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Output file:"), outputRow);
+    m_outputNote->setWordWrap(true);
+    form->addRow(QString(), m_outputNote);
     auto* hint = new QLabel(QStringLiteral("A name with a frame-number pattern, such as frames/f%04d.png, "
                                            "gets every frame; .png alone gets the last."));
     hint->setWordWrap(true);
@@ -126,7 +131,9 @@ RenderDialog::RenderDialog(const RenderSettings& settings, QWidget* parent)
 void RenderDialog::updateControls()
 {
     const QString output = m_output->text().trimmed();
-    m_render->setEnabled(!output.isEmpty());
+    const bool standardOutput = output == QStringLiteral("-");
+    m_render->setEnabled(!output.isEmpty() && !standardOutput);
+    m_outputNote->setVisible(standardOutput);
     // H.264 has no alpha to keep.
     const QString extension = QFileInfo(output).suffix().toLower();
     m_alpha->setEnabled(output.isEmpty() || extension == QStringLiteral("png") || extension == QStringLiteral("mov"));

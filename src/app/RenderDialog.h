@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -27,8 +28,9 @@ struct RenderSettings {
 
 // The Render dialog: the output file, with a file dialog offering each
 // kind of output, the frame count and rate, the size, alpha and guides.
-// Render is offered once there is an output; alpha only for outputs that
-// keep it (.png and .mov).
+// Render is offered once there is an output file ("-", standard output,
+// is for velmora render in a shell: the window reads the render's
+// progress there); alpha only for outputs that keep it (.png and .mov).
 class RenderDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ public:
         IDC_RENDER_HEIGHT = 1105,
         IDC_RENDER_ALPHA = 1106,
         IDC_RENDER_GUIDES = 1107,
+        IDC_RENDER_OUTPUT_NOTE = 1108,
     };
 
     explicit RenderDialog(const RenderSettings& settings, QWidget* parent = nullptr);
@@ -56,6 +59,8 @@ private:
     void updateControls();
 
     QLineEdit* m_output;
+    // Why the output cannot be rendered to, when it cannot.
+    QLabel* m_outputNote;
     QSpinBox* m_frames;
     QComboBox* m_rate;
     QSpinBox* m_width;

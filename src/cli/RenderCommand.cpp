@@ -26,12 +26,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -53,7 +55,9 @@ const std::vector<OptionSpec> kRenderOptions = {
       "  frames/f%04d.png  every frame, numbered from 0",
       "  out.mp4, out.mkv  H.264",
       "  out.mov           ProRes 4444, with alpha by --alpha",
-      "a missing folder is made for any of them; an existing",
+      "  -                 standard output: every frame as",
+      "                    4:2:0 YUV in a YUV4MPEG2 stream",
+      "a missing folder is made for any file; an existing",
       "file is replaced unless -n is given"}},
     {{"n", "no-overwrite"}, "",
      {"never replace an existing output: a render whose output",
@@ -86,6 +90,9 @@ const std::vector<OptionSpec> kRenderOptions = {
       "stage point (x, y) at rest on pixel (x, H - y);",
       "wide: the window's Wide View, the stage seen from",
       "further off with room round it"}},
+    {{"format"}, "yuv4mpeg|nut",
+     {"with -o -: the stream's wrapping, YUV4MPEG2 (the",
+      "default) or NUT"}},
     {{"data"}, "SHEET",
      {"fill the scene's {fields} from a sheet (CSV, TSV or a JSON",
       "array of objects) instead of the one its \"data\" names,",
@@ -133,10 +140,15 @@ their own while the next is drawn, and the background's next frame is
 decoded meanwhile; with the environment variable VELMORA_SEQUENTIAL=1 each
 frame is decoded, drawn and written before the next (the same frames, more
 slowly). Where the stage fills the frame with the camera at rest (and no
---guides or --framing wide), frames are composed on the processor, H.264
-ones in the encoder's own YUV, and only the logo is drawn with OpenGL;
-VELMORA_COMPOSITE=0 draws every frame with OpenGL (the same frames within
-2 levels).
+--guides or --framing wide), frames are composed on the processor, the
+logo too, H.264 ones and the stream in their own YUV, with no drawing
+context; VELMORA_COMPOSITE=0 draws every frame with OpenGL (the same
+frames within 2 levels).
+
+With -o - the frames go to standard output, and nothing else does: the
+summary, --stats and any message go to stderr. The stream says the size,
+rate and pixel shape in its header and cannot carry alpha; it is written
+as it goes, so a reader that goes away stops the render.
 
 Exit status:
   0    done
@@ -173,6 +185,7 @@ Example scene:
 
   velmora render title.json -o title.mp4 --frames 250
   velmora render - -o key.mov --alpha < title.json
+  velmora render title.json -o - | ffmpeg -i - -c:v libvpx-vp9 title.webm
 )";
 
 struct Options {
@@ -193,6 +206,8 @@ struct Options {
     bool noOverwrite = false;
     bool progressLines = false;
     bool stats = false;
+    // The wrapping of frames on standard output, when given.
+    std::optional<StreamFormat> stream;
     bool help = false;
     bool version = false;
     // The sheet and rows of a title per row.
@@ -267,6 +282,11 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
         if (*text != "stage" && *text != "wide")
             return "--framing needs stage or wide";
         options.framing = *text == "wide" ? stage::Framing::Wide : stage::Framing::Stage;
+    }
+    if (const auto text = parsed.value("format")) {
+        if (*text != "yuv4mpeg" && *text != "nut")
+            return "--format needs yuv4mpeg or nut";
+        options.stream = *text == "nut" ? StreamFormat::Nut : StreamFormat::Yuv4Mpeg;
     }
     if (const auto text = parsed.value("data")) {
         if (text->empty())
@@ -494,10 +514,12 @@ void onStopSignal(int signal)
 // Ctrl+C, a termination signal, the terminal closing or the reader of
 // --progress going away (a broken pipe) stops the render between frames,
 // so that it can remove what it has half written; a second signal ends
-// the program at once.
+// the program at once. A stream's reader going away is a write error
+// instead, said in one line: the writer meets it at once, and a second
+// broken pipe must not end the program before the line is written.
 class StopSignals {
 public:
-    StopSignals()
+    explicit StopSignals(bool streaming = false)
     {
         g_stopSignal = 0;
         struct sigaction action {};
@@ -507,6 +529,8 @@ public:
         sigaction(SIGINT, &action, &m_interrupt);
         sigaction(SIGTERM, &action, &m_terminate);
         sigaction(SIGHUP, &action, &m_hangUp);
+        if (streaming)
+            action.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &action, &m_brokenPipe);
     }
     ~StopSignals()
@@ -564,14 +588,45 @@ private:
     std::vector<std::filesystem::path> m_made;
 };
 
+// While frames go to standard output, they alone do: the stream gets a
+// descriptor of its own, and descriptor 1 becomes standard error, so
+// that a line any library prints cannot land inside a frame.
+class StandardOutputForFrames {
+public:
+    StandardOutputForFrames()
+        : m_frames(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3))
+    {
+        std::fflush(stdout);
+        if (m_frames >= 0)
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~StandardOutputForFrames()
+    {
+        if (m_frames < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_frames, STDOUT_FILENO);
+        ::close(m_frames);
+    }
+    StandardOutputForFrames(const StandardOutputForFrames&) = delete;
+    StandardOutputForFrames& operator=(const StandardOutputForFrames&) = delete;
+
+    // The descriptor the frames go to; -1 when standard output is closed.
+    int descriptor() const { return m_frames; }
+
+private:
+    int m_frames;
+};
+
 // "wrote out.mp4: 125 frames (5.0 s at 25 fps) in 1.3 s"
 std::string summary(const Options& options, const OutputPath& output, RenderStats::Clock::duration took)
 {
     char line[512];
     const char* what = output.kind == OutputKind::LastFramePng ? "the last of " : "";
+    const std::string name = output.kind == OutputKind::Stream ? "standard output" : options.output;
     const double tookSeconds = std::chrono::duration<double>(took).count();
     std::snprintf(line, sizeof line, "velmora render: wrote %s: %s%d frame%s (%.1f s at %.5g fps) in %.1f s",
-                  options.output.c_str(), what, options.frames, options.frames == 1 ? "" : "s",
+                  name.c_str(), what, options.frames, options.frames == 1 ? "" : "s",
                   options.rate.seconds(options.frames), static_cast<double>(options.rate.num) / options.rate.den,
                   tookSeconds);
     return line;
@@ -618,8 +673,10 @@ int interrupted(int signal, int done, int frames, const OutputPath& output)
                              : signal == SIGTERM ? "SIGTERM"
                              : signal == SIGPIPE ? "SIGPIPE"
                                                  : "SIGHUP";
-    return fail(kExitSignalBase + signal, "interrupted by " + name + " after " + std::to_string(done) + " of "
-                                             + std::to_string(frames) + " frames; " + output.path + " was not written");
+    const std::string left = output.kind == OutputKind::Stream ? "the stream on standard output stops there"
+                                                               : output.path + " was not written";
+    return fail(kExitSignalBase + signal,
+                "interrupted by " + name + " after " + std::to_string(done) + " of " + std::to_string(frames) + " frames; " + left);
 }
 
 }
@@ -641,6 +698,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         return kExitDone;
     }
 
+    const bool stream = options.output == "-";
+    if (options.stream && !stream)
+        return fail(kExitUsage, options.output + ": --format is for -o - (standard output)");
+    if (options.rows && stream)
+        return fail(kExitUsage, "-o -: --data makes a file for each row, and standard output takes one title (give --row N)");
     if (options.rows) {
         StopSignals stop;
         return renderRows(options, stop);
@@ -651,24 +713,32 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         return fail(kExitUsage, options.output + ": " + output.problem);
     if (options.alpha && output.kind == OutputKind::H264)
         return fail(kExitUsage, options.output + ": --alpha needs a .png or .mov output (H.264 has no alpha)");
-    const bool video = output.kind == OutputKind::H264 || output.kind == OutputKind::ProRes;
+    // Standard output carries the frames and nothing else: no --progress
+    // lines, and the summary and --stats go to standard error as always.
+    if (stream && options.alpha)
+        return fail(kExitUsage, "-o -: --alpha needs a .png or .mov output (the stream is 4:2:0 YUV)");
+    if (stream && options.progressLines)
+        return fail(kExitUsage, "-o -: --progress writes to standard output, which carries the frames");
+    const bool video = output.kind == OutputKind::H264 || output.kind == OutputKind::ProRes || stream;
     if (options.aspectWidth != 0 && !video)
         return fail(kExitUsage, options.output + ": --aspect needs a video output (.mp4, .mkv or .mov)");
     // Outputs are whole files, each written under a name of its own and
     // renamed into place when complete, which a pipe or a device cannot
-    // take: such a name is refused before anything is drawn.
-    if (const auto taken = firstOutputName(output, options.frames,
-                                           [](const std::string& name) { return !notAFile(name).empty(); }))
+    // take: such a name is refused before anything is drawn. The stream is
+    // written as it goes, to whatever standard output is, and names no file.
+    if (const auto taken = stream ? std::nullopt
+                                  : firstOutputName(output, options.frames,
+                                                    [](const std::string& name) { return !notAFile(name).empty(); }))
         return fail(kExitFailure, *taken + ": is " + notAFile(*taken)
                                       + "; velmora render writes its output as files, each put in place when complete");
-    if (options.noOverwrite) {
+    if (options.noOverwrite && !stream) {
         if (const auto existing = firstOutputName(output, options.frames, [](const std::string& name) {
                 std::error_code ignored;
                 return std::filesystem::exists(name, ignored);
             }))
             return fail(kExitUsage, *existing + ": exists, and -n (--no-overwrite) keeps it");
     }
-    if (video) {
+    if (video && !stream) {
         FrameFormat timing;
         timing.rate = options.rate;
         timing.alpha = options.alpha;
@@ -686,7 +756,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     // be played is this command's own one line on standard error.
     CAvi::SetFailureLines(nullptr);
 
-    StopSignals stop;
+    StopSignals stop(stream);
     ConsoleServices console;
     SetCurrentServices(&console);
     struct RestoreServices {
@@ -721,7 +791,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     if (const std::string unfilled = SceneFile::UnfilledFields(); !unfilled.empty())
         return fail(kExitUsage, (options.scene == "-" ? std::string("<stdin>") : options.scene) + ": the data row has no column for "
                                     + unfilled);
-    if (const auto clash = overwrittenInput(output, options.frames, sceneInputs(options.scene, named))) {
+    if (const auto clash = stream ? std::nullopt : overwrittenInput(output, options.frames, sceneInputs(options.scene, named))) {
         const auto& [name, input] = *clash;
         return fail(kExitUsage, name + ": is " + input.what + (name == input.path ? "" : " (" + input.path + ")")
                                     + "; a render never writes over its own inputs");
@@ -732,6 +802,7 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     format.height = options.height;
     format.rate = options.rate;
     format.alpha = options.alpha;
+    format.stream = options.stream.value_or(StreamFormat::Yuv4Mpeg);
     pixelAspect(options, format);
     // Video files carry their pixels' shape, and logos and letters are
     // drawn for it, so that they are round where the file is shown; a
@@ -745,8 +816,15 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         return fail(kExitFailure, "cannot draw without a window: " + error);
     // A sequence makes its folders as it goes; a single file's is made here,
     // and taken away again unless the render finishes.
+    std::optional<StandardOutputForFrames> framesOut;
+    if (stream) {
+        framesOut.emplace();
+        if (framesOut->descriptor() < 0)
+            return fail(kExitFailure, "-o -: standard output is closed");
+        format.streamOut = framesOut->descriptor();
+    }
     MadeFolders folders;
-    if (output.kind != OutputKind::PngSequence && !folders.make(std::filesystem::path(output.path).parent_path(), error))
+    if (output.kind != OutputKind::PngSequence && !stream && !folders.make(std::filesystem::path(output.path).parent_path(), error))
         return fail(kExitFailure, error);
     std::unique_ptr<FrameWriter> writer = FrameWriter::Create(output, format, error);
     if (!writer)

@@ -1,6 +1,7 @@
 #include "FrameWriter.h"
 
 #include "PngWriter.h"
+#include "StreamWriter.h"
 #include "VideoWriter.h"
 
 std::unique_ptr<FrameWriter> FrameWriter::Create(const OutputPath& output, const FrameFormat& format,
@@ -13,6 +14,8 @@ std::unique_ptr<FrameWriter> FrameWriter::Create(const OutputPath& output, const
     case OutputKind::H264:
     case OutputKind::ProRes:
         return VideoWriter::Open(output, format, error);
+    case OutputKind::Stream:
+        return StreamWriter::Open(format, format.streamOut, error);
     case OutputKind::Unknown:
         break;
     }

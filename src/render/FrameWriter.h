@@ -10,6 +10,9 @@
 
 class YuvConverter;
 
+// What frames written to standard output are wrapped in.
+enum class StreamFormat { Yuv4Mpeg, Nut };
+
 struct FrameFormat {
     int width = 0;
     int height = 0;
@@ -21,6 +24,10 @@ struct FrameFormat {
     // Frames carry straight (not premultiplied) alpha to keep; otherwise
     // they are opaque.
     bool alpha = false;
+    // For an output of standard output ("-"): the wrapping, and the
+    // descriptor the frames go to (borrowed).
+    StreamFormat stream = StreamFormat::Yuv4Mpeg;
+    int streamOut = 1;
 };
 
 // Takes rendered frames (RGBA8, top row first) and writes them out. An

@@ -24,6 +24,10 @@ OutputPath OutputPath::Parse(const std::string& path)
 {
     OutputPath out;
     out.path = path;
+    if (path == "-") {
+        out.kind = OutputKind::Stream;
+        return out;
+    }
     int conversions = 0;
     std::string literal;
     for (std::size_t i = 0; i < path.size(); ++i) {

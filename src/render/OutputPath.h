@@ -3,8 +3,9 @@
 #include <string>
 
 // What an output name asks for, from its extension and whether it holds
-// a frame-number pattern such as "frames/f%04d.png".
-enum class OutputKind { LastFramePng, PngSequence, H264, ProRes, Unknown };
+// a frame-number pattern such as "frames/f%04d.png"; "-" is standard
+// output, a stream of uncompressed frames.
+enum class OutputKind { LastFramePng, PngSequence, H264, ProRes, Stream, Unknown };
 
 struct OutputPath {
     // Classifies path; a name with a pattern must have exactly one

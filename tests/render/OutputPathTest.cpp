@@ -27,6 +27,9 @@ TEST(OutputPath, KindFromNameAndPattern)
         {"f%d%d.png", OutputKind::Unknown},
         {"f%x.png", OutputKind::Unknown},
         {"trail%.png", OutputKind::Unknown},
+        {"-", OutputKind::Stream},
+        {"./-", OutputKind::Unknown},
+        {"-.mp4", OutputKind::H264},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OutputPath::Parse(c.path).kind, c.kind) << c.path;
