@@ -4,6 +4,7 @@
 #include "AviPlayer.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
+#include "DataPane.h"
 #include "ControlServer.h"
 #include "Logo.h"
 #include "ProgramOutput.h"
@@ -51,6 +52,7 @@ namespace {
 
 const char* const kLogoMissing = "No logo created yet";
 const char* const kTextMissing = "No text created yet";
+const char* const kDataFilter = "Data sheets (*.csv *.tsv *.json)|*.csv;*.tsv;*.txt;*.json|All files (*.*)|*.*||";
 const char* const kSceneFilter = "Velmora scenes (*.json *.velmora)|*.json;*.velmora|All files (*.*)|*.*||";
 // The containers people bring clips in; FFmpeg plays every one of them.
 const char* const kVideoFilter = "Video files|*.avi;*.mp4;*.mov;*.mkv;*.mxf;*.webm;*.m4v;*.mpg;*.mpeg;*.m2v;*.ts;*.m2ts;"
@@ -97,6 +99,12 @@ CMainFrame::CMainFrame(CVelmoraDoc* document)
         // Told once the window is up, so the message has a window to sit on.
         QTimer::singleShot(0, this, [] { CurrentServices().messageBox(kNoOpenGL, kAppTitle); });
     }
+    // Before the menus, whose first update fills it.
+    m_dataPane = new DataPane(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_dataPane);
+    m_dataPane->hide();
+    connect(m_dataPane, &DataPane::rowChosen, this, &CMainFrame::ShowDataRow);
+    connect(m_dataPane, &DataPane::sheetChanged, this, &CMainFrame::updateDataPane);
     createMenus();
     createStatusBar();
     m_recentFiles.ReadList();
@@ -144,6 +152,9 @@ void CMainFrame::createMenus()
     command->setStatusTip(QStringLiteral("Save the active document with a new name"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
     m_fileMenu->addSeparator();
+    command = addCommand(m_fileMenu, QStringLiteral("&Data..."), "ID_FILE_DATA");
+    command->setStatusTip(QStringLiteral("Fill the scene's {fields} from the rows of a data sheet (CSV, TSV or JSON)"));
+    connect(command, &QAction::triggered, this, &CMainFrame::OnFileData);
     command = addCommand(m_fileMenu, QStringLiteral("&Render..."), "ID_FILE_RENDER");
     command->setStatusTip(QStringLiteral("Render the scene to a PNG image, a PNG sequence or a video file"));
     connect(command, &QAction::triggered, this, &CMainFrame::OnFileRender);
@@ -230,6 +241,11 @@ void CMainFrame::createMenus()
         if (m_view)
             m_view->setWideView(wide);
     });
+    command = m_dataPane->toggleViewAction();
+    command->setText(QStringLiteral("&Data Rows"));
+    command->setObjectName(QStringLiteral("ID_VIEW_DATA_ROWS"));
+    command->setStatusTip(QStringLiteral("Show or hide the rows of the scene's data sheet"));
+    view->addAction(command);
     view->addSeparator();
     command = addCommand(view, QStringLiteral("Remote &Control..."), "ID_VIEW_REMOTE_CONTROL");
     command->setStatusTip(QStringLiteral("Drive the stage from a browser or another program, and see where to reach it"));
@@ -462,6 +478,20 @@ void CMainFrame::updateEditCommands()
     action("ID_EDIT_DELETE_LOGO")->setEnabled(!g_logoList.empty());
     action("ID_EDIT_DELETE_TEXT")->setEnabled(!g_textList.empty());
     action("ID_EDIT_DELETE_BACKGROUND")->setEnabled(g_backgroundVideo != 0);
+    updateDataPane();
+}
+
+void CMainFrame::updateDataPane()
+{
+    const std::string sheet = m_document->scene().dataSheet();
+    const bool opening = !sheet.empty() && m_dataPane->isHidden() && m_shownSheet != sheet;
+    m_shownSheet = sheet;
+    m_dataPane->showData(sheet, m_document->scene().dataRow(), QString::fromStdString(SceneFile::UnfilledFields()));
+    m_dataPane->toggleViewAction()->setEnabled(!sheet.empty());
+    if (opening)
+        m_dataPane->show();
+    else if (sheet.empty())
+        m_dataPane->hide();
 }
 
 void CMainFrame::updatePasteCommand()
@@ -916,6 +946,50 @@ void CMainFrame::OnFileSaveAs()
     const std::optional<std::string> path = CurrentServices().saveFile("json", m_document->GetTitle(), kSceneFilter);
     if (path)
         saveDocument(QString::fromStdString(*path));
+}
+
+void CMainFrame::OnFileData()
+{
+    const std::optional<std::string> path = CurrentServices().openFile("csv", "*.csv", kDataFilter);
+    if (path)
+        chooseData(*path, 1, QStringLiteral("Data Sheet"));
+}
+
+bool CMainFrame::ShowDataRow(std::size_t row)
+{
+    const std::string sheet = m_document->scene().dataSheet();
+    if (sheet.empty())
+        return false;
+    return chooseData(sheet, row, QStringLiteral("Show Row %1").arg(row));
+}
+
+bool CMainFrame::chooseData(const std::string& sheet, std::size_t row, const QString& name)
+{
+    const AuthoredScene before = m_document->scene();
+    AuthoredScene chosen = before;
+    chosen.chooseData(sheet, row);
+    StageCamera camera = currentCamera();
+    std::string reason = "there is no OpenGL to show the stage with";
+    bool restaged = false;
+    if (m_view) {
+        m_view->makeCurrent();
+        restaged = m_document->Restage(chosen, true, camera, reason);
+        m_view->doneCurrent();
+    }
+    if (!restaged) {
+        statusBar()->showMessage(QStringLiteral("Cannot show the data: ") + QString::fromStdString(reason));
+        // The pane goes back to the row the stage shows.
+        updateDataPane();
+        return false;
+    }
+    applyCamera(camera);
+    m_undo.push(new SceneEdit(this, name, before, m_document->scene()));
+    updateEditCommands();
+    UpdateTitle();
+    const QString unfilled = QString::fromStdString(SceneFile::UnfilledFields());
+    statusBar()->showMessage(unfilled.isEmpty() ? QStringLiteral("Showing row %1").arg(row)
+                                                : QStringLiteral("Showing row %1; no column for %2").arg(row).arg(unfilled));
+    return true;
 }
 
 void CMainFrame::OnFileMru(int index)

@@ -18,6 +18,7 @@ class AuthoredScene;
 class ControlServer;
 class CVelmoraDoc;
 class CVelmoraView;
+class DataPane;
 class WindowStage;
 class QAction;
 class QDialog;
@@ -43,6 +44,7 @@ public:
     // The menu action of a command, found by its id's name ("ID_LOGO_EDIT").
     QAction* action(const char* idName) const;
     QLabel* messagePane() const { return m_messagePane; }
+    DataPane* dataPane() const { return m_dataPane; }
     CVelmoraDoc* document() const { return m_document; }
 
     void OnLogoCreate();
@@ -81,6 +83,12 @@ public:
     // background, while the stage goes on.
     void OnFileRender();
     void OnFileMru(int index);
+    // File > Data...: the scene fills its fields from the rows of a sheet
+    // the user picks, showing its first row.
+    void OnFileData();
+    // Shows row (from 1) of the scene's data sheet on the stage, a step
+    // for Undo; false, with a message, when it cannot.
+    bool ShowDataRow(std::size_t row);
     void OnViewRemoteControl();
     // Opens or closes the program output, on the screen the window is not
     // on when there is one.
@@ -164,10 +172,19 @@ private:
     // change is a step for Undo, named by name. hint tells the scene
     // which entry the change took away first.
     void recordEdit(const QString& name, const std::function<void(AuthoredScene&)>& hint = {});
+    // The scene fills its fields from row of the sheet at path, a step
+    // named name; false, with a message, when it cannot.
+    bool chooseData(const std::string& sheet, std::size_t row, const QString& name);
+    // The data pane follows the scene's sheet and row; it opens when the
+    // scene gains a sheet and closes when it has none.
+    void updateDataPane();
 
     CVelmoraDoc* m_document;
     CVelmoraView* m_view = nullptr;
     QLabel* m_messagePane = nullptr;
+    DataPane* m_dataPane = nullptr;
+    // The sheet the pane showed last, so that it opens once for a new one.
+    std::string m_shownSheet;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;

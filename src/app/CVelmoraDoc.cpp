@@ -119,6 +119,9 @@ bool CVelmoraDoc::Restage(const AuthoredScene& scene, bool keepUnchanged, StageC
             g_sentenceTicks = old.sentenceTicks;
         if (keepBackground)
             g_backgroundVideo = old.background;
+        // The blocks kept show the row the scene shows now.
+        for (const auto& block : g_textList)
+            block->refillFields();
     }
     // Clips the scene no longer plays go, as on Open.
     std::erase_if(g_aviPlayers, [](const auto& player) { return player->id != g_backgroundVideo; });

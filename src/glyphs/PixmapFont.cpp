@@ -5,6 +5,7 @@
 #include "FTPixmapGlyphTable.h"
 #include "FTSizedFace.h"
 #include "GLContextGeneration.h"
+#include "TextEncoding.h"
 
 #include <GL/gl.h>
 
@@ -254,10 +255,34 @@ void PixmapFont::outputAt(float x, float y, std::string_view text, const std::ar
     restorePixelState(saved);
 }
 
+void PixmapFont::outputAt(float x, float y, std::string_view text, const std::array<float, 4>& colour,
+                          const std::array<int, 4>& viewport, const ByteSpans& spans,
+                          const std::array<float, 4>& markColour)
+{
+    if (!m_glyphs)
+        return;
+    const std::array<std::uint8_t, 4> bytes{colourByte(colour[0]), colourByte(colour[1]), colourByte(colour[2]),
+                                            colourByte(colour[3])};
+    m_markColour = {colourByte(markColour[0]), colourByte(markColour[1]), colourByte(markColour[2]),
+                    colourByte(markColour[3])};
+    if (g_canvas) {
+        place(x, y, text, bytes, true, viewport, spans);
+        return;
+    }
+    const UnpackState saved = setPixelState();
+    place(x, y, text, bytes, true, viewport, spans);
+    restorePixelState(saved);
+}
+
 std::array<float, 2> PixmapFont::place(float x, float y, std::string_view text,
                                        const std::array<std::uint8_t, 4>& colour, bool draw,
-                                       const std::array<int, 4>& viewport)
+                                       const std::array<int, 4>& viewport, const ByteSpans& spans)
 {
+    // The spans in characters, as the glyphs count them.
+    ByteSpans marked;
+    for (const auto& [first, end] : spans)
+        marked.emplace_back(DecodeUtf8(text.substr(0, std::min(first, text.size()))).size(),
+                            DecodeUtf8(text.substr(0, std::min(end, text.size()))).size());
     // Each glyph's box lands where the layout puts its origin, moved by
     // the box's corner, in the frame buffer's own single precision. Glyphs
     // wholly outside the viewport are left out: a long pan line shows only
@@ -273,7 +298,10 @@ std::array<float, 2> PixmapFont::place(float x, float y, std::string_view text,
         const int bottom = firstPixel(y + static_cast<float>(shapedGlyph.y + glyph->yMin) / 64.0f);
         if (left < viewport[0] + viewport[2] && left + glyph->width > viewport[0] && bottom < viewport[1] + viewport[3]
             && bottom + glyph->rows > viewport[1])
-            m_placed.push_back({glyph, left, bottom});
+            m_placed.push_back({glyph, left, bottom,
+                                std::any_of(marked.begin(), marked.end(), [&](const auto& span) {
+                                    return shapedGlyph.character >= span.first && shapedGlyph.character < span.second;
+                                })});
     }
     if (draw && !m_placed.empty())
         drawPlaced(text, colour, viewport);
@@ -391,13 +419,14 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
 bool PixmapFont::remake(StringImage& image, bool present, const std::array<std::uint8_t, 4>& colour, int width,
                         int height)
 {
-    if (present && image.colour == colour && image.width == width && image.height == height
-        && image.placed == m_placed)
+    if (present && image.colour == colour && image.markColour == m_markColour && image.width == width
+        && image.height == height && image.placed == m_placed)
         return false;
     compose(colour, width, height);
     m_stringPixels -= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     m_stringPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     image.colour = colour;
+    image.markColour = m_markColour;
     image.width = width;
     image.height = height;
     image.placed = m_placed;
@@ -461,7 +490,8 @@ void PixmapFont::compose(const std::array<std::uint8_t, 4>& colour, int width, i
     m_image.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     for (const PlacedGlyph& placed : m_placed) {
         FTGlyphPixmap& glyph = *placed.glyph;
-        const std::uint8_t* image = glyph.coloured(colour[0], colour[1], colour[2], colour[3]);
+        const std::array<std::uint8_t, 4>& own = placed.marked ? m_markColour : colour;
+        const std::uint8_t* image = glyph.coloured(own[0], own[1], own[2], own[3]);
         const int firstRow = std::max(0, -placed.y);
         const int lastRow = std::min(glyph.rows, height - placed.y);
         const int firstColumn = std::max(0, -placed.x);

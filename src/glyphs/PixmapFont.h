@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class FTFaceFile;
@@ -61,6 +62,11 @@ public:
     // set, without asking OpenGL for anything.
     void outputAt(float x, float y, std::string_view text, const std::array<float, 4>& colour,
                   const std::array<int, 4>& viewport);
+    // The same with the glyphs drawing the bytes of text in spans ([first,
+    // end) byte offsets at character boundaries) in markColour instead.
+    using ByteSpans = std::vector<std::pair<std::size_t, std::size_t>>;
+    void outputAt(float x, float y, std::string_view text, const std::array<float, 4>& colour,
+                  const std::array<int, 4>& viewport, const ByteSpans& spans, const std::array<float, 4>& markColour);
     // In whole pixels: the laid-out line's advance, truncated; 0 when not
     // created.
     int width(std::string_view text);
@@ -89,6 +95,8 @@ private:
         FTGlyphPixmap* glyph;
         int x;
         int y;
+        // Drawn in the mark colour.
+        bool marked = false;
         bool operator==(const PlacedGlyph&) const = default;
     };
     // Pixels of the image, left and bottom inclusive, right and top not.
@@ -104,6 +112,7 @@ private:
     // is drawn of it.
     struct StringImage {
         std::array<std::uint8_t, 4> colour{};
+        std::array<std::uint8_t, 4> markColour{};
         std::vector<PlacedGlyph> placed;
         std::vector<Box> runs;
         int width = 0;
@@ -115,7 +124,7 @@ private:
     // Places and draws the glyphs from window position (x, y); returns
     // where the glyphs moved it.
     std::array<float, 2> place(float x, float y, std::string_view text, const std::array<std::uint8_t, 4>& colour,
-                               bool draw, const std::array<int, 4>& viewport);
+                               bool draw, const std::array<int, 4>& viewport, const ByteSpans& spans = {});
     void drawPlaced(std::string_view text, const std::array<std::uint8_t, 4>& colour,
                     const std::array<int, 4>& viewport);
     // Makes image that of m_placed in colour, width by height, with its
@@ -143,6 +152,8 @@ private:
     std::vector<std::unique_ptr<FTPixmapGlyphTable>> m_standInGlyphs;
     // Kept between calls so that drawing allocates nothing once warm.
     std::vector<PlacedGlyph> m_placed;
+    // The colour of marked glyphs in the image being made.
+    std::array<std::uint8_t, 4> m_markColour{};
     // The rows the glyphs cover in each column of the image, bottom
     // inclusive and top not; empty where bottom is not below top.
     std::vector<int> m_columnBottom;

@@ -176,7 +176,8 @@ ShapedLine TextShaper::shape(std::string_view text, const FaceChooser& chooseFac
                 const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
                 for (unsigned g = 0; g < count; ++g) {
                     line.glyphs.push_back(
-                        {run.face, infos[g].codepoint, pen + positions[g].x_offset, positions[g].y_offset});
+                        {run.face, infos[g].codepoint, pen + positions[g].x_offset, positions[g].y_offset,
+                         infos[g].cluster});
                     pen += positions[g].x_advance;
                 }
             }

@@ -17,6 +17,9 @@ struct ShapedGlyph {
     std::uint32_t index = 0;
     long x = 0;
     long y = 0;
+    // The first character of the text the glyph draws, counted in code
+    // points from the line's start.
+    std::size_t character = 0;
 };
 
 // A line as it is drawn: glyphs left to right in display order, and the

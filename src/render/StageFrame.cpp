@@ -9,6 +9,7 @@
 #include "PixelCanvas.h"
 #include "PixmapFont.h"
 #include "SceneRegistry.h"
+#include "ShownSheet.h"
 #include "TextBlock.h"
 
 #include <GL/gl.h>
@@ -582,6 +583,7 @@ void Advance(FrameClock& clock)
 {
     clock.Tick();
     CAvi::UpdateAll(clock.DeltaSeconds());
+    ShownSheet::Follow();
 }
 
 void ResetScene()

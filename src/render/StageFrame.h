@@ -109,7 +109,8 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
 bool CanCompose(const StageCamera& camera, const FrameOptions& options, bool yuv);
 
 // Ticks the clock and moves every video player on by the measured time:
-// a frame drawn after it shows each clip at the clock's time. A renderer
+// a frame drawn after it shows each clip at the clock's time, and the
+// data sheet's latest version. A renderer
 // whose clock is set to the next frame's moment calls it after a frame;
 // the window, on real time, just before drawing one.
 void Advance(FrameClock& clock);

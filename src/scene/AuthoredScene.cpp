@@ -22,6 +22,7 @@ const QString kAngle = QStringLiteral("angle");
 const QString kFace = QStringLiteral("face");
 const QString kFontFile = QStringLiteral("fontFile");
 const QString kFile = QStringLiteral("file");
+const QString kData = QStringLiteral("data");
 const QString kBackground = QStringLiteral("background");
 
 QJsonObject parse(const std::string& text)
@@ -78,11 +79,11 @@ void eachPath(QJsonObject& scene, const std::function<QString(const QString&)>& 
     };
     rewrite(scene, kBackground);
     // The data sheet: its name alone, or its file beside the row shown.
-    rewrite(scene, QStringLiteral("data"));
-    if (QJsonValue data = scene.value(QStringLiteral("data")); data.isObject()) {
+    rewrite(scene, kData);
+    if (QJsonValue data = scene.value(kData); data.isObject()) {
         QJsonObject sheet = data.toObject();
         rewrite(sheet, kFile);
-        scene.insert(QStringLiteral("data"), sheet);
+        scene.insert(kData, sheet);
     }
     for (const QString& list : {kLogos, kTexts}) {
         if (!scene.contains(list))
@@ -338,6 +339,27 @@ QJsonObject AuthoredScene::scene(const std::string& folder) const
         return pathFor(folder, absoluteIn(m_folder, path.toStdString()));
     });
     return scene;
+}
+
+std::string AuthoredScene::dataSheet() const
+{
+    const QJsonValue data = scene({}).value(kData);
+    const QJsonValue file = data.isObject() ? data.toObject().value(kFile) : data;
+    return file.toString().toStdString();
+}
+
+std::size_t AuthoredScene::dataRow() const
+{
+    const QJsonValue row = m_scene.value(kData).toObject().value(QStringLiteral("row"));
+    return row.isDouble() && row.toDouble() >= 1 ? static_cast<std::size_t>(row.toDouble()) : 1;
+}
+
+void AuthoredScene::chooseData(const std::string& sheet, std::size_t row)
+{
+    QJsonObject data;
+    data.insert(kFile, pathFor(m_folder, sheet));
+    data.insert(QStringLiteral("row"), static_cast<qint64>(row));
+    m_scene.insert(kData, data);
 }
 
 std::string AuthoredScene::text(const std::string& folder) const

@@ -48,6 +48,15 @@ public:
     // added becomes the current one.
     void add(const QJsonObject& entries, const std::string& base);
 
+    // The data sheet the scene fills its fields from, its path absolute
+    // (empty without one), and the row it shows, from 1.
+    std::string dataSheet() const;
+    std::size_t dataRow() const;
+    // The scene fills its fields from row (from 1) of the sheet at path
+    // (absolute), named relative to the scene's folder where it lies
+    // beside or below it.
+    void chooseData(const std::string& sheet, std::size_t row);
+
     // The scene with its paths for a file in folder (absolute): as written
     // when folder is the scene's own, otherwise relative to folder when
     // beside or below it and absolute elsewhere; all absolute for an empty

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 std::optional<DataRow> g_dataRow;
+std::optional<DataSource> g_dataSource;
 
-std::string FillFields(std::string_view text, const DataRow& row, std::vector<std::string>* missing)
+std::string FillFields(std::string_view text, const DataRow& row, std::vector<std::string>* missing,
+                       FieldSpans* unfilled)
 {
     std::string out;
     out.reserve(text.size());
@@ -27,6 +29,8 @@ std::string FillFields(std::string_view text, const DataRow& row, std::vector<st
         if (const auto value = row.find(name); value != row.end()) {
             out += value->second;
         } else {
+            if (unfilled)
+                unfilled->emplace_back(out.size(), out.size() + close - i + 1);
             out.append(text.substr(i, close - i + 1));
             if (missing && std::find(missing->begin(), missing->end(), name) == missing->end())
                 missing->push_back(name);
@@ -36,7 +40,7 @@ std::string FillFields(std::string_view text, const DataRow& row, std::vector<st
     return out;
 }
 
-std::string FillFromShownRow(std::string_view text)
+std::string FillFromShownRow(std::string_view text, FieldSpans* unfilled)
 {
-    return g_dataRow ? FillFields(text, *g_dataRow) : std::string(text);
+    return g_dataRow ? FillFields(text, *g_dataRow, nullptr, unfilled) : std::string(text);
 }

@@ -177,3 +177,10 @@ DataRow DataSheet::row(std::size_t index) const
         row[m_columns[i]] = i < values.size() ? values[i] : std::string();
     return row;
 }
+
+std::string_view DataSheet::value(std::size_t row, std::size_t column) const
+{
+    if (row >= m_rows.size() || column >= m_rows[row].size())
+        return {};
+    return m_rows[row][column];
+}

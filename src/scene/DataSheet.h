@@ -27,6 +27,8 @@ public:
     std::size_t rowCount() const { return m_rows.size(); }
     // Row index from 0; a column a row has no value for is empty.
     DataRow row(std::size_t index) const;
+    // The value in row and column (indices from 0); empty where there is none.
+    std::string_view value(std::size_t row, std::size_t column) const;
 
 private:
     std::vector<std::string> m_columns;

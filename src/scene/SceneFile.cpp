@@ -2,6 +2,7 @@
 
 #include "DataFields.h"
 #include "DataSheet.h"
+#include "ShownSheet.h"
 #include "DuplicateKey.h"
 #include "NearestWord.h"
 
@@ -285,7 +286,7 @@ bool readData(Reader& reader, const QJsonValue& value, const DataChoice* choice)
     if (path.empty())
         return true;
     std::string error;
-    const std::optional<DataSheet> sheet = DataSheet::Read(path, error);
+    const std::optional<DataSheet> sheet = ShownSheet::Read(path, error);
     if (!sheet)
         return reader.fail("data", error);
     if (row > sheet->rowCount())
@@ -293,6 +294,7 @@ bool readData(Reader& reader, const QJsonValue& value, const DataChoice* choice)
                                            ? path + " has no rows"
                                            : "out of range (1 to " + std::to_string(sheet->rowCount()) + " in " + path + ")");
     g_dataRow = sheet->row(row - 1);
+    g_dataSource = DataSource{path, row - 1};
     return true;
 }
 
@@ -509,6 +511,7 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     g_stageWidth = kDefaultStageWidth;
     g_stageHeight = kDefaultStageHeight;
     g_dataRow.reset();
+    g_dataSource.reset();
     if (ok && scene.contains(QLatin1String("stage")))
         ok = readStage(reader, scene.value(QLatin1String("stage")));
     ok = ok && readData(reader, scene.value(QLatin1String("data")), data);

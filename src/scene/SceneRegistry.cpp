@@ -16,4 +16,5 @@ void ResetSceneRegistry()
     g_stageWidth = kDefaultStageWidth;
     g_stageHeight = kDefaultStageHeight;
     g_dataRow.reset();
+    g_dataSource.reset();
 }

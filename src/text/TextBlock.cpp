@@ -213,14 +213,24 @@ void TextBlock::takeLines(std::vector<std::string> newLines)
 void TextBlock::refillFields()
 {
     lines.clear();
-    for (const std::string& line : sourceLines)
-        lines.push_back(FillFromShownRow(line));
+    m_unfilled.clear();
+    m_panUnfilled.clear();
+    for (const std::string& line : sourceLines) {
+        m_unfilled.emplace_back();
+        lines.push_back(FillFromShownRow(line, &m_unfilled.back()));
+    }
     if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size())
         lineIndex = 0;
     // The pan shows the lines as one, a visible gap between them.
     text.clear();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i == 0 ? "" : kPanGap) + lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : kPanGap);
+        for (const auto& [first, end] : m_unfilled[i])
+            m_panUnfilled.emplace_back(text.size() + first, text.size() + end);
+        text += lines[i];
+    }
+    if (!m_panUnfilled.empty())
+        m_panText = text;
 }
 
 void TextBlock::draw(const TextView& view, double pixelAspect, double ticks)
@@ -327,11 +337,24 @@ void TextBlock::prepareFont(double pixelAspect)
     m_fontKey = key;
 }
 
-void TextBlock::outputOnStage(double x, double y, const std::string& s)
+const FieldSpans& TextBlock::unfilledIn(std::size_t line) const
+{
+    static const FieldSpans none;
+    return m_unfilled.size() == lines.size() && line < m_unfilled.size() ? m_unfilled[line] : none;
+}
+
+void TextBlock::outputOnStage(double x, double y, const std::string& s, const FieldSpans& unfilled)
 {
     double windowX = 0, windowY = 0;
-    if (windowPosition(x, y, windowX, windowY))
+    if (!windowPosition(x, y, windowX, windowY))
+        return;
+    if (unfilled.empty()) {
         outputAt(static_cast<float>(windowX), static_cast<float>(windowY), s, m_colour, m_view->viewport);
+        return;
+    }
+    // A field the data has no column for shows as it is written, in red.
+    outputAt(static_cast<float>(windowX), static_cast<float>(windowY), s, m_colour, m_view->viewport, unfilled,
+             {1.0f, 0.0f, 0.0f, m_colour[3]});
 }
 
 double TextBlock::stageWidth(const std::string& s)
@@ -359,7 +382,7 @@ void TextBlock::printAllLines()
     const double end = std::clamp(std::floor((baseline - (viewport[1] - margin)) / pixelStep), -1.0, last);
     m_colour = {colour.red, colour.green, colour.blue, colour.alpha};
     for (auto i = static_cast<std::size_t>(first); static_cast<double>(i) <= end; ++i)
-        outputOnStage(posX, posY - static_cast<double>(i) * step, lines[i]);
+        outputOnStage(posX, posY - static_cast<double>(i) * step, lines[i], unfilledIn(i));
 }
 
 void TextBlock::printSingleLine()
@@ -379,7 +402,7 @@ void TextBlock::printSingleLine()
     const int window = fadeWindow();
     if (t + window >= sentenceTime)
         fadeOutStep();
-    outputOnStage(x, posY, line);
+    outputOnStage(x, posY, line, unfilledIn(static_cast<std::size_t>(lineIndex)));
     // A line is up a whole tick after its time. The part of this frame's
     // ticks past that goes on into the next line, so that lines keep the
     // stage's time at any render rate; a line found long overdue (its time
@@ -403,7 +426,7 @@ void TextBlock::panLine()
     // wherever it is, even with the stage's corner out of view.
     m_colour = {colour.red, colour.green, colour.blue, colour.alpha};
     const double start = across(kPanStart);
-    outputOnStage(start - panOffset, posY, text);
+    outputOnStage(start - panOffset, posY, text, m_panUnfilled.empty() || text != m_panText ? FieldSpans{} : m_panUnfilled);
     // Round again once the last glyph has left the stage on the left,
     // with the file's new lines when it has some.
     if (panOffset >= start + stageWidth(text)) {

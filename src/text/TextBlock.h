@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourRGBA.h"
+#include "DataFields.h"
 #include "FTFaceFile.h"
 #include "FaceFileStamp.h"
 #include "FTSession.h"
@@ -132,7 +133,10 @@ private:
     void prepareFont(double pixelAspect);
     // Draws s in m_colour with its origin at stage point (x, y) through
     // the view and m_modelView.
-    void outputOnStage(double x, double y, const std::string& s);
+    void outputOnStage(double x, double y, const std::string& s, const FieldSpans& unfilled);
+    // Where the fields with no column stand in lines[line] (none when the
+    // lines were set other than by refillFields).
+    const FieldSpans& unfilledIn(std::size_t line) const;
     // A width in stage units.
     double stageWidth(const std::string& s);
     // Adds the stage's ticks since this block's last frame to its clock.
@@ -177,6 +181,11 @@ private:
     const TextView* m_view = nullptr;
     std::array<double, 16> m_modelView{};
     std::array<float, 4> m_colour{};
+    // Where refillFields left fields with no column: in each line, and in
+    // the pan's text as it made it.
+    std::vector<FieldSpans> m_unfilled;
+    FieldSpans m_panUnfilled;
+    std::string m_panText;
 };
 
 // The lines of a text file's bytes, in UTF-8: a byte order mark at the

@@ -3,6 +3,7 @@
 #include "CVelmoraApp.h"
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
+#include "DataPane.h"
 #include "DialogControls.h"
 #include "Logo.h"
 #include "LogoDialog.h"
@@ -44,6 +45,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -182,13 +185,13 @@ TEST_F(MainFrame, MenusInOrderWithTheirItems)
 
     const auto menu = [&](int i) { return m_frame->menuBar()->actions()[i]->menu(); };
     EXPECT_EQ(itemsOf(menu(0)), (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
-                                                         "Save &As...", "-", "&Render...", "-", "Recent File", "-",
+                                                         "Save &As...", "-", "&Data...", "&Render...", "-", "Recent File", "-",
                                                          "E&xit"}));
     EXPECT_EQ(itemsOf(menu(1)),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                                          "&Paste\tCtrl+V", "-", "Delete &Logo\tDel", "Delete Te&xt", "Delete &Background"}));
-    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "Restart &Preview", "&Wide View", "-",
-                                                         "Remote &Control...", "Program &Output"}));
+    EXPECT_EQ(itemsOf(menu(2)), (std::vector<std::string>{"&Status Bar", "Reset Camera\tHome", "Restart &Preview", "&Wide View",
+                                                         "&Data Rows", "-", "Remote &Control...", "Program &Output"}));
     EXPECT_EQ(itemsOf(menu(3)), (std::vector<std::string>{"&createLogo", "&editLogo", "&spin control"}));
     EXPECT_EQ(itemsOf(menu(4)), (std::vector<std::string>{"&load text file", "&edit text output"}));
     EXPECT_EQ(itemsOf(menu(5)), std::vector<std::string>{"&load avi file"});
@@ -1934,4 +1937,138 @@ TEST_F(MainFrame, ExitReleasesEveryPlayerAndClosesTheWindow)
     ResetSceneRegistry();
 }
 
+}
+
+namespace {
+
+// A scene with fields and a sheet of guests beside it.
+struct DataFixture {
+    QTemporaryDir dir;
+    std::string scene = dir.filePath(QStringLiteral("strap.json")).toStdString();
+    std::string sheet = dir.filePath(QStringLiteral("guests.csv")).toStdString();
+
+    DataFixture()
+    {
+        std::ofstream(sheet) << "name,role\nAda Lovelace,\"Analyst, Engines\"\nGrace Hopper,Admiral\nLinus,Editor\n";
+        std::ofstream(scene) << R"({"texts": [{"lines": ["{name}", "{role} {desk}"]}]})";
+    }
+    // Replaces the sheet as a careful writer does: beside, then renamed over.
+    void rewrite(const std::string& bytes) const
+    {
+        std::ofstream(sheet + ".new") << bytes;
+        std::rename((sheet + ".new").c_str(), sheet.c_str());
+    }
+};
+
+// Pixels of the stage view that are plainly red.
+int redPixels(CVelmoraView& view)
+{
+    const Image shown = ShownImage(view.grabFramebuffer());
+    int red = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint8_t* pixel = shown.at(x, y);
+            red += pixel[0] > 180 && pixel[1] < 60 && pixel[2] < 60;
+        }
+    }
+    return red;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}
+
+// File > Data... fills the scene's fields from a sheet's first row, the
+// rows show beside the stage, a row chosen there is shown and is one step
+// for Undo, fields with no column are named, and the scene saves the
+// sheet and the row.
+TEST_F(MainFrame, DataRowsFillTheFieldsAndARowChosenIsShown)
+{
+    stage::ResetScene();
+    DataFixture data;
+    m_frame->OpenDocumentFile(QString::fromStdString(data.scene));
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"{name}", "{role} {desk}"})) << "no sheet, no filling";
+    DataPane* pane = m_frame->dataPane();
+    EXPECT_TRUE(pane->isHidden());
+    CVelmoraView* view = m_frame->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(redPixels(*view), 0) << "without a sheet, braces are white text like the rest";
+
+    m_services->fileAnswers.push_back(data.sheet);
+    trigger("ID_FILE_DATA");
+    ASSERT_FALSE(m_services->fileRequests.empty());
+    EXPECT_EQ(m_services->fileRequests.back().defaultExtension, "csv");
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Ada Lovelace", "Analyst, Engines {desk}"}));
+    ASSERT_TRUE(pane->isVisible()) << "the rows open beside the stage";
+    QAbstractItemModel* rows = pane->table()->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    ASSERT_EQ(rows->columnCount(), 2);
+    EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("name"));
+    EXPECT_EQ(rows->data(rows->index(0, 1)).toString(), QStringLiteral("Analyst, Engines"));
+    EXPECT_EQ(pane->table()->currentIndex().row(), 0);
+    auto* problem = pane->findChild<QLabel*>(QStringLiteral("dataProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), QStringLiteral("No column for {desk}"));
+    EXPECT_GT(redPixels(*view), 30) << "{desk} shows in red on the stage";
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "strap.json* - velmora");
+
+    // A click on the third row shows it.
+    QTableView* table = pane->table();
+    const QRect third = table->visualRect(rows->index(2, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Linus", "Editor {desk}"}));
+    EXPECT_EQ(m_frame->action("ID_EDIT_UNDO")->text(), QStringLiteral("&Undo Show Row 3"));
+
+    trigger("ID_EDIT_UNDO");
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Ada Lovelace", "Analyst, Engines {desk}"}));
+    EXPECT_EQ(table->currentIndex().row(), 0) << "the pane follows the stage";
+    trigger("ID_EDIT_REDO");
+    EXPECT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Linus", "Editor {desk}"}));
+
+    trigger("ID_FILE_SAVE");
+    const QJsonObject saved = QJsonDocument::fromJson(QByteArray::fromStdString(fileText(data.scene))).object();
+    EXPECT_EQ(saved.value(QStringLiteral("data")).toObject(),
+              (QJsonObject{{QStringLiteral("file"), QStringLiteral("guests.csv")}, {QStringLiteral("row"), 3}}));
+    EXPECT_EQ(saved.value(QStringLiteral("texts")).toArray().at(0).toObject().value(QStringLiteral("lines")),
+              (QJsonArray{QStringLiteral("{name}"), QStringLiteral("{role} {desk}")}))
+        << "fields are saved as written";
+    stage::ResetScene();
+}
+
+// A sheet another program rewrites shows on the stage and in the rows
+// once it holds still; one that cannot be read is named and changes
+// nothing on the stage.
+TEST_F(MainFrame, ASheetRewrittenOnDiskIsShownAgain)
+{
+    stage::ResetScene();
+    DataFixture data;
+    std::ofstream(data.scene) << R"({"data": {"file": "guests.csv", "row": 2}, "texts": [{"lines": ["{name}: {role}"]}]})";
+    m_frame->OpenDocumentFile(QString::fromStdString(data.scene));
+    ASSERT_EQ(g_textList.size(), 1u);
+    EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"Grace Hopper: Admiral"});
+    DataPane* pane = m_frame->dataPane();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->table()->currentIndex().row(), 1);
+
+    data.rewrite("name,role\nAda Lovelace,Analyst\nGrace Hopper,Rear Admiral\nLinus,Editor\nMargaret,Director\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_textList[0]->lines == std::vector<std::string>{"Grace Hopper: Rear Admiral"}; },
+                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->table()->model()->rowCount() == 4; }, 10000));
+    EXPECT_EQ(pane->table()->currentIndex().row(), 1);
+    EXPECT_FALSE(m_frame->document()->IsModified()) << "the sheet changing is not an edit";
+
+    data.rewrite("name,role\n\"Grace Hopper,Admiral\n");
+    auto* problem = pane->findChild<QLabel*>(QStringLiteral("dataProblem"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, 10000));
+    EXPECT_TRUE(problem->text().startsWith(QString::fromStdString(data.sheet) + QStringLiteral(": ")))
+        << problem->text().toStdString();
+    EXPECT_EQ(pane->table()->model()->rowCount(), 4) << "the rows read last stay";
+    EXPECT_EQ(g_textList[0]->lines, std::vector<std::string>{"Grace Hopper: Rear Admiral"});
+    stage::ResetScene();
 }

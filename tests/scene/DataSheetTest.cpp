@@ -3,6 +3,7 @@
 #include "Logo.h"
 #include "SceneFile.h"
 #include "SceneRegistry.h"
+#include "ShownSheet.h"
 #include "StageFrame.h"
 #include "TextBlock.h"
 
@@ -10,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +43,11 @@ TEST(DataFields, FieldsTakeTheRowsValuesAndBracesStandForThemselves)
         EXPECT_EQ(FillFields(c.text, row, &missing), c.filled);
         EXPECT_EQ(missing, c.missing);
     }
+    // Where the fields with no column stand in the result, for the window
+    // to mark them.
+    FieldSpans unfilled;
+    EXPECT_EQ(FillFields("{score}: {name} {team}", row, nullptr, &unfilled), "{score}: Ada Lovelace {team}");
+    EXPECT_EQ(unfilled, (FieldSpans{{0, 7}, {22, 28}}));
 }
 
 std::optional<DataSheet> parse(const std::string& name, const std::string& bytes, std::string& error)
@@ -174,6 +181,42 @@ TEST_F(SceneData, RowsAndFieldsTheSheetCannotFillAreNamed)
     // Without data, braces are text like any other.
     ASSERT_TRUE(load(R"({"texts": [{"lines": ["{name} {{x}}"]}]})", error)) << error;
     EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"{name} {{x}}"});
+}
+
+// A sheet another program rewrites is read again once it has held still
+// for a frame; a version that cannot be read or lacks the row shown keeps
+// the row on the stage until a good one comes.
+TEST_F(SceneData, ASheetChangedOnDiskIsShownOnceItHoldsStill)
+{
+    const std::string sheet = m_dir.filePath("guests.csv").toStdString();
+    const auto rewrite = [&](const std::string& bytes) {
+        // Beside and renamed over, as a careful writer does; the size
+        // differs from the last version's, so the change is seen.
+        std::ofstream(sheet + ".new") << bytes;
+        ASSERT_EQ(std::rename((sheet + ".new").c_str(), sheet.c_str()), 0);
+    };
+    std::string error;
+    ASSERT_TRUE(load(R"({"data": {"file": "guests.csv", "row": 2}, "texts": [{"lines": ["{name}: {role}"]}]})", error))
+        << error;
+    EXPECT_FALSE(ShownSheet::Follow());
+    EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Grace: Admiral"});
+
+    rewrite("name,role\nAda,Analyst\nGrace,Rear Admiral\n");
+    EXPECT_FALSE(ShownSheet::Follow()) << "not yet held still";
+    EXPECT_TRUE(ShownSheet::Follow());
+    EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Grace: Rear Admiral"});
+
+    for (const std::string bad : {"name,role\nAda,Analyst\n", "name,role\nAda,Analyst\n\"Grace,Admiral\n"}) {
+        SCOPED_TRACE(bad);
+        rewrite(bad);
+        EXPECT_FALSE(ShownSheet::Follow());
+        EXPECT_FALSE(ShownSheet::Follow());
+        EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Grace: Rear Admiral"});
+    }
+    rewrite("name,role\nAda,Analyst\nGrace Hopper,Admiral\n");
+    ShownSheet::Follow();
+    EXPECT_TRUE(ShownSheet::Follow());
+    EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Grace Hopper: Admiral"});
 }
 
 }
