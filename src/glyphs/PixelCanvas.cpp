@@ -105,7 +105,7 @@ void BlendOnto(PixelCanvas& canvas, const std::uint8_t* rgba, long stride, int x
     const int right = std::min(width, canvas.width - x);
     const int bottom = std::max(0, -y);
     const int top = std::min(height, canvas.height - y);
-    if (left >= right || bottom >= top)
+    if (left >= right || bottom >= top || !canvas.pixels)
         return;
     if (canvas.yuv)
         blendYuv(canvas, rgba, stride, x, y, left, right, bottom, top, premultiplied);

@@ -32,6 +32,7 @@ struct PixelCanvas {
 // Blends a rectangle of RGBA8 pixels, rows from the bottom, stride bytes
 // apart, over the canvas, its lower-left pixel on window pixel (x, y);
 // what falls outside the canvas is left out. Colours are straight, or
-// multiplied by their alpha with premultiplied.
+// multiplied by their alpha with premultiplied. A canvas without pixels
+// takes nothing.
 void BlendOnto(PixelCanvas& canvas, const std::uint8_t* rgba, long stride, int x, int y, int width, int height,
                bool premultiplied);

@@ -333,6 +333,9 @@ void PixmapFont::drawPlaced(std::string_view text, const std::array<std::uint8_t
     }
 
     if (g_canvas) {
+        // A frame nobody keeps needs no image.
+        if (!g_canvas->pixels)
+            return;
         StringImage& image = m_strings[std::string(text)];
         image.lastUse = ++m_stringUses;
         if (remake(image, !image.pixels.empty(), colour, width, height))

@@ -227,7 +227,9 @@ void HeadlessRenderer::drawUnread(const StageCamera& camera, const stage::FrameO
 {
     {
         StageTime time(m_stats, RenderStats::Draw);
-        if (!compose(camera, options, m_pixels, m_yuv && clipInMatrix()) && draw(camera, options)) {
+        stage::FrameOptions unread = options;
+        unread.unread = true;
+        if (!compose(camera, unread, m_pixels, m_yuv && clipInMatrix()) && draw(camera, options)) {
             // The renderer's threads work on this frame while the next is set up.
             glFlush();
         }

@@ -525,7 +525,9 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
             return false;
     }
     const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (yuv) {
+    if (options.unread) {
+        // Text and logo still move on, blending into no pixels.
+    } else if (yuv) {
         // Black, or the clip's own planes, which are the frame's.
         pixels.resize(area * 3 / 2);
         if (player) {
@@ -551,7 +553,7 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
         }
     }
 
-    PixelCanvas canvas{pixels.data(), width, height, options.alpha, yuv};
+    PixelCanvas canvas{options.unread ? nullptr : pixels.data(), width, height, options.alpha, yuv};
     PixmapFont::SetCanvas(&canvas);
     const TextView view = textView(camera);
     for (const auto& block : g_textList) {
@@ -566,6 +568,10 @@ bool Compose(const StageCamera& camera, const FrameOptions& options, std::vector
     // The logo through the matrices OpenGL would be given, drawn on the
     // processor within the stage's box, as OpenGL's scissor keeps it.
     logo->place();
+    if (options.unread) {
+        logo->advanceSpin(options.ticks);
+        return true;
+    }
     const ClipMatrix toClip = times(times(view.projection, view.camera), logoPlacement(stageStretch(g_view, stage)));
     const PixelBox box = LogoPixels(logo->placedBox(), logo->outlineWidth, toClip, view.viewport,
                                     PixelBox{boxX, boxY, boxWidth, boxHeight});

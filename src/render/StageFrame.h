@@ -36,6 +36,9 @@ struct FrameOptions {
     // pixel; otherwise it is shown at its own size and filtered. Renders
     // ask for it; the window, whose views change size, does not.
     bool scaleClip = false;
+    // A frame nobody keeps (those before a last-frame picture): Compose
+    // moves everything on as for a kept frame but makes no pixels.
+    bool unread = false;
 };
 
 // How the stage is seen.

@@ -158,4 +158,26 @@ TEST_F(RenderCompose, ComposedFramesNeedNoDrawingContext)
     EXPECT_EQ(error.rfind("velmora render: cannot draw without a window: ", 0), 0u) << error;
 }
 
+
+// The frames before a last-frame picture are composed into no pixels,
+// yet everything moves on as in frames that are kept: the last frame is
+// the same, byte for byte, as the last of the sequence, with a spinning
+// logo, lines fading in turn, a crawl and the clip.
+TEST_F(RenderCompose, TheLastFrameIsTheSequencesLast)
+{
+    const std::string text = path("lines.txt").toStdString();
+    std::ofstream(text) << "One\nTwo\nThree\n";
+    const QString scene = write("moving.json", R"({"texts": [{"file": ")" + text + R"(", "printMethod": "single",
+                                                              "sentenceTime": 4, "fadeStep": 0.3, "location": "C"},
+                                                             {"file": ")" + text + R"(", "printMethod": "pan"}],
+                                                   "logos": [{"text": "Last", "spinSpeed": [3, 7, 1], "outlineWidth": 2}],
+                                                   "background": ")" + fixture("three.avi") + R"("})");
+    const QStringList options{QStringLiteral("--frames"), QStringLiteral("23")};
+    render(scene, path("last.png"), true, options);
+    render(scene, path("all-%d.png"), true, options);
+    const Image last = ReadPng(path("last.png").toStdString());
+    ASSERT_GT(last.countBrighterThan(200), 100) << "the logo and the lines are there";
+    EXPECT_EQ(last.rgba, ReadPng(path("all-22.png").toStdString()).rgba);
+}
+
 }
