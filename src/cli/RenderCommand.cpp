@@ -844,8 +844,9 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     // A buffer being drawn, one waiting, and one for each frame being written.
     FramePipeline pipeline(writer.get(), pipelined ? 2 + std::max(writer->concurrentWrites(), 1) : 1);
     Progress progress(stderr, options.frames, !options.quiet);
-    // A last-frame picture keeps one frame: the others are drawn, so that
-    // the scene moves exactly as it would, but never read back.
+    // A last-frame picture keeps one frame: the others move the scene on
+    // exactly as drawn frames would, but are never read back (composed
+    // ones make no pixels at all).
     const bool readEveryFrame = output.kind != OutputKind::LastFramePng;
     // A background that went away or shrank makes an output that is not
     // what the scene asked for.
