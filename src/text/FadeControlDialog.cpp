@@ -80,6 +80,8 @@ void FadeControlDialog::OnInitDialog()
     m_fadeOutCheck->setChecked(block->fadeOut == 1);
     m_fadeSpeedSlider->setValue(FadeSpeedPosition(block->fadeStep));
     m_sentenceTimeSlider->setValue(block->sentenceTime);
+    m_shownSpeed = m_fadeSpeedSlider->value();
+    m_shownTime = m_sentenceTimeSlider->value();
 }
 
 void FadeControlDialog::OnFadeIn()
@@ -96,9 +98,13 @@ void FadeControlDialog::OnFadeOut()
 
 void FadeControlDialog::OnOK()
 {
+    // The block may have changed since the dialog showed it (the remote
+    // control): only what the user changed here is given to it.
     if (TextBlock* block = m_block) {
-        block->fadeStep = FadeStepFromPosition(m_fadeSpeedSlider->value());
-        block->sentenceTime = m_sentenceTimeSlider->value();
+        if (m_fadeSpeedSlider->value() != m_shownSpeed)
+            block->fadeStep = FadeStepFromPosition(m_fadeSpeedSlider->value());
+        if (m_sentenceTimeSlider->value() != m_shownTime)
+            block->sentenceTime = m_sentenceTimeSlider->value();
     }
     accept();
 }

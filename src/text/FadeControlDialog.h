@@ -8,7 +8,7 @@ class TextBlock;
 
 // The modal dialog of one text block's fades and timing. The check
 // boxes change the block as they are clicked; Fade Speed and Sentance Time
-// reach it on OK.
+// reach it on OK, where the user moved them, onto the block as it is then.
 class FadeControlDialog : public QDialog {
     Q_OBJECT
 public:
@@ -31,11 +31,21 @@ public:
     void OnInitDialog();
     void OnFadeIn();
     void OnFadeOut();
-    // Stores both sliders in the block, then closes with OK.
+    // Stores the sliders the user moved in the block, then closes with OK.
     void OnOK();
+
+    // The block the dialog edits, null for none. When the stage is
+    // replaced under the dialog, its owner points it at the block that
+    // stands in its place now (or none).
+    TextBlock* block() const { return m_block; }
+    void retarget(TextBlock* block) { m_block = block; }
 
 private:
     TextBlock* m_block = nullptr;
+    // The sliders' positions as the dialog opened, to tell on OK which
+    // the user moved.
+    int m_shownSpeed = 0;
+    int m_shownTime = 0;
     QCheckBox* m_fadeInCheck = nullptr;
     QCheckBox* m_fadeOutCheck = nullptr;
     QSlider* m_fadeSpeedSlider = nullptr;

@@ -195,6 +195,8 @@ TextDialog::Shown TextDialog::shownNow() const
 void TextDialog::retarget(TextBlock* block)
 {
     m_block = block;
+    if (m_fades)
+        m_fades->retarget(block);
 }
 
 // The list opens on the block's own face, and OK keeps the block's file
@@ -296,8 +298,11 @@ void TextDialog::OnLocationBR() { chooseLocation(9); }
 
 void TextDialog::OnSettings()
 {
-    FadeControlDialog fades(m_block);
-    fades.exec();
+    // The dialog is this one's child, so that it goes with it, and is
+    // known, so that a block replaced while it is open is retargeted.
+    m_fades = new FadeControlDialog(m_block, this);
+    m_fades->exec();
+    delete m_fades;
 }
 
 void TextDialog::OnOK()

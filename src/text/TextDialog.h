@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <string>
 
+class FadeControlDialog;
 class QLabel;
 class QRadioButton;
 class TextBlock;
@@ -102,6 +104,8 @@ private:
     void selectBlockFace();
 
     TextBlock* m_block = nullptr;
+    // The fade dialog while Settings runs it.
+    QPointer<FadeControlDialog> m_fades;
     std::array<QRadioButton*, 9> m_locationButtons{};
     std::array<QRadioButton*, 3> m_methodButtons{};
     QLineEdit* m_fileNameEdit = nullptr;

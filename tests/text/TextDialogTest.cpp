@@ -11,6 +11,7 @@
 #include "TestRegistry.h"
 #include "TextBlock.h"
 #include "TextDialog.h"
+#include "TextSliders.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,37 @@ TEST_F(TextDialogTest, SettingsRunsTheFadeDialogOnTheBlock)
     EXPECT_TRUE(opened);
     EXPECT_EQ(block().fadeOut, 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The stage replaced while the fade dialog is open (the remote control):
+// the dialog edits the block standing in the old one's place, and its OK
+// gives that block only the slider the user moved.
+TEST_F(TextDialogTest, TheFadeDialogFollowsABlockReplacedWhileItIsOpen)
+{
+    TextDialog dialog;
+    dialog.show();
+    bool opened = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* fades = qobject_cast<FadeControlDialog*>(QApplication::activeModalWidget());
+        if (!fades)
+            return;
+        opened = true;
+        auto replacement = std::make_unique<TextBlock>();
+        replacement->sentenceTime = 300;
+        g_textList.front() = std::move(replacement);
+        dialog.retarget(g_textList.front().get());
+        ControlOf<QSlider>(*fades, FadeControlDialog::IDC_FADE_SPEED).setValue(FadeSpeedPosition(0.1f));
+        click(*fades, FadeControlDialog::IDC_FADE_IN);
+        click(*fades, FadeControlDialog::IDOK);
+    });
+    timer.start(0);
+    click(dialog, TextDialog::IDC_SETTINGS);
+    ASSERT_TRUE(opened);
+    EXPECT_FLOAT_EQ(block().fadeStep, FadeStepFromPosition(FadeSpeedPosition(0.1f)));
+    EXPECT_EQ(block().fadeIn, 0) << "the check box acts on the block in place";
+    EXPECT_EQ(block().sentenceTime, 300) << "a slider the user left keeps what the block has now";
 }
 
 TEST_F(TextDialogTest, WithoutATextBlockTheDialogEditsNothing)
