@@ -4,6 +4,9 @@
 #include "CVelmoraDoc.h"
 #include "CVelmoraView.h"
 
+#include <algorithm>
+#include <cmath>
+
 QJsonObject WindowStage::scene() const
 {
     const std::string path = scenePath();
@@ -15,13 +18,25 @@ std::string WindowStage::fingerprint() const
     return m_frame->document()->scene().text({});
 }
 
-ControlStage::Replaced WindowStage::replace(const QJsonObject& scene, std::string& error,
-                                            std::vector<std::string>& warnings)
+void WindowStage::replaced(const QJsonObject& scene)
 {
-    const Replaced outcome = SceneStage::replace(scene, error, warnings);
-    if (outcome == Replaced::Done)
-        m_frame->sceneReplaced(scene);
-    return outcome;
+    m_frame->sceneReplaced(scene);
+}
+
+double WindowStage::pixelsUp(int stageWidth, int stageHeight) const
+{
+    if (!m_frame->view())
+        return 0;
+    // In the stage framing the stage fills the largest box of its shape
+    // the view holds, within the view's largest scale, rounded to whole pixels.
+    const stage::View view = m_frame->view()->stageView();
+    if (view.framing != stage::Framing::Stage || stageWidth <= 0 || stageHeight <= 0)
+        return 0;
+    double scale = std::min(static_cast<double>(view.width) / stageWidth,
+                            static_cast<double>(std::max(view.height, 1)) / stageHeight);
+    if (view.largestScale > 0)
+        scale = std::min(scale, view.largestScale);
+    return std::max(1.0, std::round(stageHeight * scale)) / stageHeight;
 }
 
 StageCamera WindowStage::camera() const

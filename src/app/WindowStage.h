@@ -21,10 +21,11 @@ public:
     QJsonObject scene() const override;
     // Changes when the user's scene does; the preview's animation is none.
     std::string fingerprint() const override;
-    // A replaced scene is the document's scene from then on.
-    Replaced replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
-
 protected:
+    // A replaced scene is the document's scene from then on.
+    void replaced(const QJsonObject& scene) override;
+    // As the stage view shows a stage of that size at rest.
+    double pixelsUp(int stageWidth, int stageHeight) const override;
     StageCamera camera() const override;
     void setCamera(const StageCamera& camera) override;
     std::string scenePath() const override;

@@ -1,6 +1,7 @@
 #include "ControlServer.h"
 
 #include "ControlStage.h"
+#include "DataSheet.h"
 #include "HttpConnection.h"
 #include "MergePatch.h"
 
@@ -92,6 +93,8 @@ ControlServer::ControlServer(ControlStage* stage, const ControlLimits& limits, Q
     , m_limits(limits)
     , m_events(QStringLiteral("velmora"), QWebSocketServer::NonSecureMode)
 {
+    // Its sockets count among the server's own.
+    m_events.setParent(this);
     m_events.setMaxPendingConnections(m_limits.maxEventClients);
     connect(&m_events, &QWebSocketServer::newConnection, this, &ControlServer::acceptEvents);
     connect(&m_changes, &QTimer::timeout, this, &ControlServer::lookForChanges);
@@ -208,6 +211,8 @@ void ControlServer::screen(HttpConnection* connection, const HttpRequest& reques
         // What the system holds for a client that does not read stays small
         // too; the backlog counts the rest.
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kEventsSendBuffer);
+        // The whole handshake is in the socket already: the events server
+        // answers it at once, and frees the socket when it fails.
         m_events.handleConnection(socket);
         return;
     }
@@ -220,7 +225,18 @@ void ControlServer::screen(HttpConnection* connection, const HttpRequest& reques
 
 void ControlServer::respond(HttpConnection* connection, const HttpRequest& request)
 {
-    HttpReply reply = answer(request);
+    // Changes wait for the scene being prepared, so that each is made on
+    // the scene the one before it left, and answered in turn.
+    if (m_stage->preparing() && request.method != "GET") {
+        m_waiting.emplace_back(connection, request);
+        return;
+    }
+    if (std::optional<HttpReply> reply = answer(connection, request))
+        send(connection, std::move(*reply));
+}
+
+void ControlServer::send(HttpConnection* connection, HttpReply reply)
+{
     reply.headers.emplaceBack("Cache-Control", "no-store");
     reply.headers.emplaceBack("X-Content-Type-Options", "nosniff");
     if (reply.mime.startsWith("text/html")) {
@@ -259,7 +275,7 @@ int ControlServer::failurePause(const QHostAddress& peer)
     return static_cast<int>(failures.next - now);
 }
 
-HttpReply ControlServer::answer(const HttpRequest& request)
+std::optional<HttpReply> ControlServer::answer(HttpConnection* connection, const HttpRequest& request)
 {
     const QString path = request.url.path();
     if (path == QStringLiteral("/") || path == QStringLiteral("/index.html")) {
@@ -267,13 +283,15 @@ HttpReply ControlServer::answer(const HttpRequest& request)
             return HttpReply::Problem(405, "/: only GET is served");
         QFile page(QStringLiteral(":/control/panel.html"));
         page.open(QIODevice::ReadOnly);
-        return {200, "text/html; charset=utf-8", page.readAll(), {}};
+        return HttpReply{200, "text/html; charset=utf-8", page.readAll(), {}};
     }
     if (path == QStringLiteral("/api/scene"))
-        return sceneRequest(request);
+        return sceneRequest(connection, request);
     if (path == QStringLiteral("/api/media"))
         return mediaRequest(request);
     const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() >= 3 && parts[1] == QStringLiteral("api") && parts[2] == QStringLiteral("data"))
+        return dataRequest(connection, request, parts);
     if (parts.size() >= 4 && parts[1] == QStringLiteral("api") && parts[2] == QStringLiteral("texts"))
         return textRequest(request, parts);
     if (path == QStringLiteral("/api/events"))
@@ -289,16 +307,29 @@ QByteArray ControlServer::etag() const
     return '"' + hash.toHex().left(32) + '"';
 }
 
-HttpReply ControlServer::sceneRequest(const HttpRequest& request)
+std::optional<HttpReply> ControlServer::sceneRequest(HttpConnection* connection, const HttpRequest& request)
 {
-    if (request.method == "GET") {
-        HttpReply reply = json(QJsonDocument(m_stage->scene()));
-        reply.headers.emplaceBack("ETag", etag());
-        return reply;
-    }
+    if (request.method == "GET")
+        return sceneReply();
     if (request.method != "PUT" && request.method != "PATCH")
         return HttpReply::Problem(405, "/api/scene: " + request.method.toStdString()
                                            + " is not allowed (GET, PUT or PATCH)");
+    std::string problem;
+    const std::optional<QJsonDocument> body = parse(request.body, problem);
+    if (!body)
+        return HttpReply::Problem(400, problem);
+    if (request.method == "PUT") {
+        if (!body->isObject())
+            return HttpReply::Problem(400, "expected a JSON object at the top level");
+        return change(connection, request, body->object());
+    }
+    const QJsonValue patch = body->isObject() ? QJsonValue(body->object()) : QJsonValue(body->array());
+    return change(connection, request, MergePatch(m_stage->scene(), patch));
+}
+
+std::optional<HttpReply> ControlServer::change(HttpConnection* connection, const HttpRequest& request,
+                                               const QJsonValue& scene)
+{
     // A change made from a scene read before another client's change
     // would undo that change without a word.
     if (const QByteArray wanted = request.value("If-Match"); !wanted.isEmpty()) {
@@ -312,17 +343,7 @@ HttpReply ControlServer::sceneRequest(const HttpRequest& request)
             return refusal;
         }
     }
-    std::string problem;
-    const std::optional<QJsonDocument> body = parse(request.body, problem);
-    if (!body)
-        return HttpReply::Problem(400, problem);
-    if (request.method == "PUT") {
-        if (!body->isObject())
-            return HttpReply::Problem(400, "expected a JSON object at the top level");
-        return replaceScene(body->object());
-    }
-    const QJsonValue patch = body->isObject() ? QJsonValue(body->object()) : QJsonValue(body->array());
-    return replaceScene(MergePatch(m_stage->scene(), patch));
+    return replaceScene(connection, scene);
 }
 
 // A file the scene names that it did not name before must be inside the
@@ -342,23 +363,54 @@ std::optional<HttpReply> ControlServer::outsideMedia(const QJsonObject& scene) c
     return std::nullopt;
 }
 
-HttpReply ControlServer::replaceScene(const QJsonValue& scene)
+std::optional<HttpReply> ControlServer::replaceScene(HttpConnection* connection, const QJsonValue& scene)
 {
     if (!scene.isObject())
         return HttpReply::Problem(400, "expected a JSON object at the top level");
     if (std::optional<HttpReply> refusal = outsideMedia(scene.toObject()))
         return *refusal;
     std::string error;
-    std::vector<std::string> warnings;
-    switch (m_stage->replace(scene.toObject(), error, warnings)) {
+    auto warnings = std::make_shared<std::vector<std::string>>();
+    // The stage outlives the server, which may go first.
+    const auto onAir = [self = QPointer<ControlServer>(this), asker = QPointer<HttpConnection>(connection),
+                        warnings](bool done) {
+        if (self)
+            self->sceneOnAir(asker, done, *warnings);
+    };
+    switch (m_stage->replace(scene.toObject(), error, *warnings, onAir)) {
     case ControlStage::Replaced::Refused:
         return HttpReply::Problem(400, error);
     case ControlStage::Replaced::OverLimit:
         return HttpReply::Problem(422, error);
+    case ControlStage::Replaced::Preparing:
+        return std::nullopt;
     case ControlStage::Replaced::Done:
         break;
     }
     tellScene();
+    return sceneReply(*warnings);
+}
+
+// The answer to a change is the scene on the stage, once it is there.
+void ControlServer::sceneOnAir(HttpConnection* connection, bool onAir, const std::vector<std::string>& warnings)
+{
+    if (onAir)
+        tellScene();
+    if (connection) {
+        send(connection, onAir ? sceneReply(warnings)
+                               : HttpReply::Problem(409, "the scene on the stage changed while this one was being "
+                                                         "laid out; nothing was replaced"));
+    }
+    while (!m_waiting.empty() && !m_stage->preparing()) {
+        auto [waiting, request] = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (waiting)
+            respond(waiting, request);
+    }
+}
+
+HttpReply ControlServer::sceneReply(const std::vector<std::string>& warnings)
+{
     HttpReply reply = json(QJsonDocument(m_stage->scene()));
     reply.headers.emplaceBack("ETag", etag());
     for (const std::string& warning : warnings)
@@ -371,6 +423,64 @@ HttpReply ControlServer::mediaRequest(const HttpRequest& request)
     if (request.method != "GET")
         return HttpReply::Problem(405, "/api/media: only GET is allowed");
     return json(QJsonDocument(m_media.list(m_stage->folder())));
+}
+
+// /api/data (GET: the scene's data sheet) and /api/data/rows/N/show
+// (POST: row N, from 1, on the stage).
+std::optional<HttpReply> ControlServer::dataRequest(HttpConnection* connection, const HttpRequest& request,
+                                                    const QStringList& parts)
+{
+    const std::string path = request.url.path().toStdString();
+    const bool show = parts.size() == 6 && parts[3] == QStringLiteral("rows") && parts[5] == QStringLiteral("show");
+    if (parts.size() != 3 && !show)
+        return HttpReply::Problem(404, path + ": no such resource");
+    const QByteArray wanted = show ? "POST" : "GET";
+    if (request.method != wanted)
+        return HttpReply::Problem(405, path + ": only " + wanted.toStdString() + " is allowed");
+
+    const QJsonObject scene = m_stage->scene();
+    const QJsonValue data = scene.value(QStringLiteral("data"));
+    const QString named = data.isObject() ? data.toObject().value(QStringLiteral("file")).toString() : data.toString();
+    const int shown = data.isObject() ? data.toObject().value(QStringLiteral("row")).toInt(1) : 1;
+    if (named.isEmpty()) {
+        if (show)
+            return HttpReply::Problem(404, "data: the scene has no data sheet");
+        return json(QJsonDocument(QJsonObject{{"file", QJsonValue::Null}, {"columns", QJsonArray()},
+                                              {"rows", QJsonArray()}, {"shown", QJsonValue::Null}}));
+    }
+    std::string problem;
+    const DataSheet* sheet = m_sheets.read(named.toStdString(), m_stage->folder(), problem);
+    if (!sheet)
+        return HttpReply::Problem(422, "data: " + problem);
+
+    if (show) {
+        const QString& number = parts[4];
+        bool digits = !number.isEmpty() && number.size() <= 9;
+        for (QChar c : number)
+            digits = digits && c.isDigit() && c.unicode() < 128;
+        const std::size_t row = digits ? number.toULong() : 0;
+        if (row < 1 || row > sheet->rowCount())
+            return HttpReply::Problem(404, "data.row: there is no row " + number.toStdString() + " (the sheet has "
+                                               + std::to_string(sheet->rowCount()) + ", from 1)");
+        // A row shown is a change of the scene like any other: a revision
+        // of its own, one step to undo, told to every client.
+        return change(connection, request,
+                      MergePatch(scene, QJsonObject{{"data", QJsonObject{{"file", named}, {"row", static_cast<int>(row)}}}}));
+    }
+    QJsonArray columns;
+    for (const std::string& column : sheet->columns())
+        columns.append(QString::fromStdString(column));
+    QJsonArray rows;
+    for (std::size_t i = 0; i < sheet->rowCount(); ++i) {
+        const DataRow values = sheet->row(i);
+        QJsonArray row;
+        for (const std::string& column : sheet->columns()) {
+            const auto found = values.find(column);
+            row.append(QString::fromStdString(found == values.end() ? std::string() : found->second));
+        }
+        rows.append(row);
+    }
+    return json(QJsonDocument(QJsonObject{{"file", named}, {"columns", columns}, {"rows", rows}, {"shown", shown}}));
 }
 
 // /api/texts/N (GET: its lines) and /api/texts/N/next (POST).

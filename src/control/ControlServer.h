@@ -5,12 +5,15 @@
 #include "ControlLimits.h"
 #include "HttpMessage.h"
 #include "MediaFolders.h"
+#include "SheetCache.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWebSocketServer>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,11 +62,19 @@ private:
     void respond(HttpConnection* connection, const HttpRequest& request);
     ControlAccess::Verdict verdict(const HttpRequest& request) const;
     int failurePause(const QHostAddress& peer);
-    HttpReply answer(const HttpRequest& request);
-    HttpReply sceneRequest(const HttpRequest& request);
+    // Empty when the answer comes later, from a scene being prepared.
+    std::optional<HttpReply> answer(HttpConnection* connection, const HttpRequest& request);
+    std::optional<HttpReply> sceneRequest(HttpConnection* connection, const HttpRequest& request);
     HttpReply textRequest(const HttpRequest& request, const QStringList& parts);
     HttpReply mediaRequest(const HttpRequest& request);
-    HttpReply replaceScene(const QJsonValue& scene);
+    std::optional<HttpReply> dataRequest(HttpConnection* connection, const HttpRequest& request, const QStringList& parts);
+    // The change a PUT or PATCH asks for, unless If-Match names a revision
+    // the scene has moved on from.
+    std::optional<HttpReply> change(HttpConnection* connection, const HttpRequest& request, const QJsonValue& scene);
+    std::optional<HttpReply> replaceScene(HttpConnection* connection, const QJsonValue& scene);
+    void sceneOnAir(HttpConnection* connection, bool onAir, const std::vector<std::string>& warnings);
+    HttpReply sceneReply(const std::vector<std::string>& warnings = {});
+    void send(HttpConnection* connection, HttpReply reply);
     std::optional<HttpReply> outsideMedia(const QJsonObject& scene) const;
     QByteArray etag() const;
     void acceptEvents();
@@ -73,12 +84,16 @@ private:
     ControlStage* m_stage;
     ControlLimits m_limits;
     MediaFolders m_media;
+    SheetCache m_sheets;
     ControlAddress m_address;
     std::optional<ControlAccess> m_access;
     std::unique_ptr<QTcpServer> m_listener;
     std::vector<HttpConnection*> m_connections;
     QWebSocketServer m_events;
     std::vector<QWebSocket*> m_clients;
+    // Requests that would change the stage, waiting while a scene is
+    // prepared, in the order they came; each connection has one at most.
+    std::deque<std::pair<QPointer<HttpConnection>, HttpRequest>> m_waiting;
     // Dialogs and Open change the stage in place, so the events look for
     // changes a few times a second while anyone listens.
     QTimer m_changes;

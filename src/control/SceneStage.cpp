@@ -112,12 +112,15 @@ QJsonValue standing(const QJsonValue& logo)
 
 QJsonObject SceneStage::scene() const
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(SceneWriter::Text(camera(), folder()))).object();
+    QJsonObject written = QJsonDocument::fromJson(QByteArray::fromStdString(SceneWriter::Text(camera(), folder()))).object();
+    if (!m_data.isUndefined())
+        written.insert(QStringLiteral("data"), m_data);
+    return written;
 }
 
 std::string SceneStage::fingerprint() const
 {
-    return SceneWriter::Fingerprint(camera());
+    return SceneWriter::Fingerprint(camera()) + QJsonDocument(QJsonArray{m_data}).toJson(QJsonDocument::Compact).toStdString();
 }
 
 std::string SceneStage::folder() const
@@ -130,70 +133,182 @@ std::string SceneStage::folder() const
     return (failure ? std::filesystem::path(path) : absolute).parent_path().lexically_normal().string();
 }
 
-ControlStage::Replaced SceneStage::replace(const QJsonObject& incoming, std::string& error,
-                                           std::vector<std::string>& warnings)
+// A scene accepted, off the stage until it is prepared.
+struct SceneStage::Accepted {
+    StageContents contents;
+    StageCamera camera;
+    // As asked, and as loaded (without the clip when the one playing stays).
+    QJsonObject asked;
+    QJsonObject loaded;
+    bool keepBackground = false;
+    // The stage when the scene was accepted: what the new scene leaves as
+    // it was is matched against it, and it must still be there.
+    QJsonObject before;
+    std::string fingerprint;
+    double pixelsUp = 0;
+    OnAir onAir;
+};
+
+SceneStage::SceneStage() = default;
+
+SceneStage::~SceneStage()
 {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+double SceneStage::pixelsUp(int, int) const
+{
+    return 1;
+}
+
+void SceneStage::prepare(StageContents& contents, double pixelsUp) const
+{
+    for (const auto& block : contents.texts) {
+        if (block->active)
+            block->prepare(pixelsUp);
+    }
+    if (contents.currentLogo >= 0 && static_cast<std::size_t>(contents.currentLogo) < contents.logos.size())
+        contents.logos[static_cast<std::size_t>(contents.currentLogo)]->prepare();
+}
+
+ControlStage::Replaced SceneStage::replace(const QJsonObject& incoming, std::string& error,
+                                           std::vector<std::string>& warnings, OnAir onAir)
+{
+    finishPreparing();
     if (error = overLimitAsked(incoming); !error.empty())
         return Replaced::OverLimit;
-    const QJsonObject before = scene();
-    QJsonObject next = incoming;
+    auto accepted = std::make_unique<Accepted>();
+    accepted->asked = incoming;
+    accepted->before = scene();
+    accepted->fingerprint = fingerprint();
+    accepted->loaded = incoming;
     // The clip playing stays, without starting over, when the scene names it still.
     const QString backgroundKey = QStringLiteral("background");
-    const bool keepBackground = g_backgroundVideo != 0 && next.contains(backgroundKey)
-        && next.value(backgroundKey) == before.value(backgroundKey);
-    if (keepBackground)
-        next.remove(backgroundKey);
+    accepted->keepBackground = g_backgroundVideo != 0 && incoming.contains(backgroundKey)
+        && incoming.value(backgroundKey) == accepted->before.value(backgroundKey);
+    if (accepted->keepBackground)
+        accepted->loaded.remove(backgroundKey);
 
+    // The scene is loaded and taken off again within this call: the
+    // frames never see it half made, and go on with the scene before.
     const std::string path = scenePath().empty() ? std::string("-") : scenePath();
     beginLoad();
-    Replaced outcome = Replaced::Done;
+    Replaced outcome = Replaced::Preparing;
     {
         KeptMessages messages;
-        StageContents old = StageContents::Take();
-        StageCamera camera;
+        StageContents onStage = StageContents::Take();
         std::string failure;
-        const bool loaded = SceneFile::Load(path, QJsonDocument(next).toJson(QJsonDocument::Compact).toStdString(),
-                                            camera, failure);
+        const bool loaded = SceneFile::Load(path, QJsonDocument(accepted->loaded).toJson(QJsonDocument::Compact).toStdString(),
+                                            accepted->camera, failure);
         if (loaded)
             error = overLimitLoaded();
         if (!loaded || !error.empty()) {
-            old.restore();
             const std::string prefix = (path == "-" ? std::string("<stdin>") : path) + ": ";
             if (!loaded)
                 error = failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure;
             outcome = loaded ? Replaced::OverLimit : Replaced::Refused;
         } else {
-            // What the new scene leaves as it was stays as it is, mid-line and mid-turn.
-            const QJsonArray oldLogos = before.value(QStringLiteral("logos")).toArray();
-            const QJsonArray newLogos = next.value(QStringLiteral("logos")).toArray();
-            KeepMatching(old.logos, g_logoList, [&](std::size_t from, std::size_t to) {
-                const QJsonObject wanted = newLogos[static_cast<qsizetype>(to)].toObject();
-                const QJsonValue was = oldLogos[static_cast<qsizetype>(from)];
-                const bool sameAngle = !wanted.contains(QStringLiteral("angle"))
-                    || wanted.value(QStringLiteral("angle")) == was.toObject().value(QStringLiteral("angle"));
-                return sameAngle && standing(was) == standing(wanted);
-            });
-            const QJsonArray oldTexts = before.value(QStringLiteral("texts")).toArray();
-            const QJsonArray newTexts = next.value(QStringLiteral("texts")).toArray();
-            // Each block counts its lines by the stage's clock, which goes on
-            // for the blocks kept.
-            if (KeepMatching(old.texts, g_textList, [&](std::size_t from, std::size_t to) {
-                    return oldTexts[static_cast<qsizetype>(from)] == newTexts[static_cast<qsizetype>(to)];
-                }))
-                g_sentenceTicks = old.sentenceTicks;
-            if (keepBackground)
-                g_backgroundVideo = old.background;
-            // Clips the scene no longer plays go, as on Open.
-            std::erase_if(g_aviPlayers, [](const auto& player) { return player->id != g_backgroundVideo; });
-            LogoFontReport().reset();
-            TextFontReport().reset();
-            setCamera(camera);
+            accepted->contents = StageContents::Take();
+            // The new scene's clip stays open for it, off the stage.
+            onStage.players.insert(accepted->contents.background);
         }
+        // Whatever a refused load made goes here, with the context current.
+        onStage.restore();
         warnings = std::move(messages.messages);
+    }
+    endLoad();
+    if (outcome != Replaced::Preparing)
+        return outcome;
+    accepted->pixelsUp = pixelsUp(accepted->contents.stageWidth, accepted->contents.stageHeight);
+    if (!onAir) {
+        prepare(accepted->contents, accepted->pixelsUp);
+        putOnAir(*accepted);
+        return Replaced::Done;
+    }
+    accepted->onAir = std::move(onAir);
+    m_accepted = std::move(accepted);
+    const std::uint64_t number = ++m_acceptedNumber;
+    m_worker = std::thread([this, number, work = m_accepted.get()] {
+        prepare(work->contents, work->pixelsUp);
+        QMetaObject::invokeMethod(
+            &m_home,
+            [this, number] {
+                if (number == m_acceptedNumber)
+                    finishPreparing();
+            },
+            Qt::QueuedConnection);
+    });
+    return Replaced::Preparing;
+}
+
+void SceneStage::finishPreparing()
+{
+    if (!m_accepted)
+        return;
+    m_worker.join();
+    const std::unique_ptr<Accepted> accepted = std::move(m_accepted);
+    // A dialog or Open changed the stage meanwhile: putting the scene on
+    // now would undo that without a word.
+    const bool current = fingerprint() == accepted->fingerprint;
+    if (current)
+        putOnAir(*accepted);
+    else
+        giveUp(*accepted);
+    accepted->onAir(current);
+}
+
+void SceneStage::putOnAir(Accepted& accepted)
+{
+    beginLoad();
+    {
+        StageContents old = StageContents::Take();
+        accepted.contents.restore();
+        // What the new scene leaves as it was stays as it is, mid-line and mid-turn.
+        const QJsonArray oldLogos = accepted.before.value(QStringLiteral("logos")).toArray();
+        const QJsonArray newLogos = accepted.loaded.value(QStringLiteral("logos")).toArray();
+        KeepMatching(old.logos, g_logoList, [&](std::size_t from, std::size_t to) {
+            const QJsonObject wanted = newLogos[static_cast<qsizetype>(to)].toObject();
+            const QJsonValue was = oldLogos[static_cast<qsizetype>(from)];
+            const bool sameAngle = !wanted.contains(QStringLiteral("angle"))
+                || wanted.value(QStringLiteral("angle")) == was.toObject().value(QStringLiteral("angle"));
+            return sameAngle && standing(was) == standing(wanted);
+        });
+        const QJsonArray oldTexts = accepted.before.value(QStringLiteral("texts")).toArray();
+        const QJsonArray newTexts = accepted.loaded.value(QStringLiteral("texts")).toArray();
+        // Each block counts its lines by the stage's clock, which goes on
+        // for the blocks kept.
+        if (KeepMatching(old.texts, g_textList, [&](std::size_t from, std::size_t to) {
+                return oldTexts[static_cast<qsizetype>(from)] == newTexts[static_cast<qsizetype>(to)];
+            }))
+            g_sentenceTicks = old.sentenceTicks;
+        // A block kept shows the fields of the row shown now, which may be another.
+        if (old.dataRow != g_dataRow) {
+            for (const auto& block : g_textList)
+                block->refillFields();
+        }
+        if (accepted.keepBackground)
+            g_backgroundVideo = old.background;
+        // Clips the scene no longer plays go, as on Open.
+        std::erase_if(g_aviPlayers, [](const auto& player) { return player->id != g_backgroundVideo; });
+        LogoFontReport().reset();
+        TextFontReport().reset();
+        setCamera(accepted.camera);
+        m_data = accepted.asked.value(QStringLiteral("data"));
         // The old scene's logos, blocks and clips go here, with the context current.
     }
     endLoad();
-    return outcome;
+    replaced(accepted.asked);
+}
+
+void SceneStage::giveUp(Accepted& accepted)
+{
+    beginLoad();
+    const std::uint32_t clip = accepted.contents.background;
+    if (clip != 0 && clip != g_backgroundVideo)
+        std::erase_if(g_aviPlayers, [clip](const auto& player) { return player->id == clip; });
+    accepted.contents = {};
+    endLoad();
 }
 
 int SceneStage::textCount() const

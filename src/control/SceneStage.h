@@ -3,12 +3,23 @@
 #include "ControlStage.h"
 #include "StageCamera.h"
 
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class StageContents;
+
 // The remote control's stage over the scene registry. A replaced scene
 // keeps every logo, text block and background clip it leaves as they
 // were, so that taking a logo does not start the lines or the clip over.
 // A scene from the network is held to limits that keep each frame's work
-// within the frame's time (docs/robustness.md). A host with a window gives the camera, the scene file and the OpenGL
-// context through the hooks; alone, the camera is its own.
+// within the frame's time (docs/robustness.md), and its fonts are opened
+// and its lines laid out on a thread of its own while the frames go on
+// showing the scene before. A host with a window gives the camera, the
+// scene file and the OpenGL context through the hooks; alone, the camera
+// is its own.
 class SceneStage : public ControlStage {
 public:
     static constexpr std::size_t kMostLogos = 32;
@@ -20,9 +31,15 @@ public:
     // at a time.
     static constexpr std::size_t kMostCharactersPerFrame = 8000;
 
+    SceneStage();
+    // Waits for a scene being prepared, which never goes on.
+    ~SceneStage() override;
+
     QJsonObject scene() const override;
     std::string fingerprint() const override;
-    Replaced replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings) override;
+    Replaced replace(const QJsonObject& scene, std::string& error, std::vector<std::string>& warnings,
+                     OnAir onAir = {}) override;
+    bool preparing() const override { return m_accepted != nullptr; }
     std::string folder() const override;
     int textCount() const override;
     std::vector<std::string> lines(int index) const override;
@@ -38,7 +55,30 @@ protected:
     // OpenGL context.
     virtual void beginLoad() {}
     virtual void endLoad() {}
+    // Pixels a stage unit up the frames will show a stage of this size
+    // at, which text is laid out for ahead of its first frame; 0 when it
+    // cannot be known. Alone: the stage's own size, as a render makes it.
+    virtual double pixelsUp(int stageWidth, int stageHeight) const;
+    // Opens the fonts and lays out the lines of a scene not yet on the
+    // stage, on the preparing thread: touches nothing but contents.
+    virtual void prepare(StageContents& contents, double pixelsUp) const;
+    // The scene asked for is on the stage now.
+    virtual void replaced(const QJsonObject&) {}
 
 private:
+    struct Accepted;
+    // Puts the scene being prepared on, unless the stage changed since it
+    // was accepted, and says so.
+    void finishPreparing();
+    void putOnAir(Accepted& accepted);
+    void giveUp(Accepted& accepted);
+
     StageCamera m_camera;
+    // The scene's "data" as it was given: the registry keeps only the row.
+    QJsonValue m_data;
+    // Where the preparing thread says it is done, on the stage's thread.
+    QObject m_home;
+    std::unique_ptr<Accepted> m_accepted;
+    std::uint64_t m_acceptedNumber = 0;
+    std::thread m_worker;
 };

@@ -54,6 +54,15 @@ public:
     // its length in bytes.
     const std::string& placedText() const { return m_placedText; }
 
+    // Opens the font and sizes it, as the first place does, drawing and
+    // laying out nothing. Touches nothing but the logo, so that a logo not
+    // yet on the stage may be prepared on another thread.
+    void prepare()
+    {
+        fontPath = fullFontPath();
+        prepareFont();
+    }
+
     // Spin for so many ticks of the stage's clock: an angle beyond a full
     // turn either way is brought back by 360 degrees first, then the speed
     // times the ticks is added.

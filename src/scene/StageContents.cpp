@@ -22,6 +22,7 @@ StageContents StageContents::Take()
     taken.sentenceTicks = g_sentenceTicks;
     taken.stageWidth = g_stageWidth;
     taken.stageHeight = g_stageHeight;
+    taken.dataRow = g_dataRow;
     for (const auto& player : g_aviPlayers)
         taken.players.insert(player->id);
     g_logoList.clear();
@@ -40,4 +41,5 @@ void StageContents::restore()
     g_sentenceTicks = sentenceTicks;
     g_stageWidth = stageWidth;
     g_stageHeight = stageHeight;
+    g_dataRow = std::move(dataRow);
 }

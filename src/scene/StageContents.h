@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataFields.h"
 #include "SceneRegistry.h"
 
 #include <cstddef>
@@ -36,6 +37,7 @@ public:
     double sentenceTicks = 0;
     std::int32_t stageWidth = kDefaultStageWidth;
     std::int32_t stageHeight = kDefaultStageHeight;
+    std::optional<DataRow> dataRow;
     // The ids of the players registered when the contents were taken.
     std::set<std::uint32_t> players;
 };

@@ -4,6 +4,7 @@
 
 #include "DefaultFace.h"
 #include "FTFaceFile.h"
+#include "FTPixmapGlyphTable.h"
 #include "FontOpenReport.h"
 #include "MathUtil.h"
 #include "SceneRegistry.h"
@@ -312,14 +313,60 @@ bool TextBlock::measureStage()
 // shown: pixelAspect times narrower in its pixels. Scales are kept to
 // what FreeType would tell apart, so that the same framing keeps the
 // same font.
-void TextBlock::prepareFont(double pixelAspect)
+TextBlock::FontKey TextBlock::fontKey(double pixelsUp, double pixelAspect) const
 {
     FontKey key;
     key.file = StampFaceFile(fontPath);
     key.points = std::max(pointSize, 1);
     const auto quantise = [](double scale) { return std::round(scale * 4096) / 4096; };
-    key.yScale = quantise(m_pixelsUp);
-    key.xScale = quantise(m_pixelsUp / (pixelAspect > 0 ? pixelAspect : 1));
+    key.yScale = quantise(pixelsUp);
+    key.xScale = quantise(pixelsUp / (pixelAspect > 0 ? pixelAspect : 1));
+    return key;
+}
+
+void TextBlock::prepare(double pixelsUp, double pixelAspect)
+{
+    // A block that has a font is on the stage already.
+    if (m_faceFile || !(pixelsUp > 0))
+        return;
+    fontPath = fullFontPath();
+    const FontKey key = fontKey(pixelsUp, pixelAspect);
+    auto session = std::make_unique<FTSession>();
+    session->initialize();
+    auto face = std::make_unique<FTFaceFile>(session.get());
+    if (!face->open(fontPath.c_str()))
+        return;
+    m_session = std::move(session);
+    m_faceFile = std::move(face);
+    setFace(m_faceFile.get());
+    create(key.points, key.xScale, key.yScale);
+    m_fontKey = key;
+    const auto render = [this](std::string_view line) {
+        for (const ShapedGlyph& glyph : shaped(line).glyphs) {
+            if (FTPixmapGlyphTable* table = faceTable(glyph.face))
+                table->glyphPixmap(glyph.index);
+        }
+    };
+    switch (printMethod) {
+    case PrintAllLines:
+        for (const std::string& line : lines)
+            render(line);
+        break;
+    case PrintSingleLines:
+        if (lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size())
+            render(lines[static_cast<std::size_t>(lineIndex)]);
+        break;
+    case SingleLinePan:
+        render(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void TextBlock::prepareFont(double pixelAspect)
+{
+    const FontKey key = fontKey(m_pixelsUp, pixelAspect);
     if (m_faceFile && key == m_fontKey)
         return;
     destroy();

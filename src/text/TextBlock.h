@@ -49,6 +49,15 @@ public:
     // move on by ticks of the stage's 40 ms clock.
     void draw(const TextView& view, double pixelAspect = 1, double ticks = 1);
 
+    // Lays the block out for a stage seen at pixelsUp pixels a stage unit
+    // up, as its first frame there would: opens its
+    // font at that size, shapes the lines that frame shows and renders
+    // their glyphs, drawing nothing and moving no time. Touches nothing
+    // but the block (no OpenGL, no program-wide state), so that a block
+    // not yet on the stage may be laid out on another thread. A font that
+    // will not open is left for the first frame to open and report.
+    void prepare(double pixelsUp, double pixelAspect = 1);
+
     // What the anchor buttons do: store the code and move the offsets to
     // its row (and, in the left column, to the left margin), for the
     // stage's size. The centre and right columns' horizontal places are
@@ -130,6 +139,7 @@ private:
     // Pixels per stage unit at rest, across and up, read from the frame's
     // projection; false when the stage cannot be seen.
     bool measureStage();
+    FontKey fontKey(double pixelsUp, double pixelAspect) const;
     void prepareFont(double pixelAspect);
     // Draws s in m_colour with its origin at stage point (x, y) through
     // the view and m_modelView.

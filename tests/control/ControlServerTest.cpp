@@ -2,11 +2,13 @@
 #include "ControlAddress.h"
 #include "ControlLimits.h"
 #include "ControlServer.h"
+#include "DataFields.h"
 #include "Logo.h"
 #include "MergePatch.h"
 #include "RecordingServices.h"
 #include "SceneRegistry.h"
 #include "SceneStage.h"
+#include "StageContents.h"
 #include "StageFrame.h"
 #include "TextBlock.h"
 
@@ -16,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,6 +45,35 @@ const char* const kScene = R"({
     "currentLogo": 0,
     "texts": [{"lines": ["First line", "Second line", "Third line"], "printMethod": "single"}]
 })";
+
+// A stage whose preparing of a new scene can be held, so that what the
+// frames show meanwhile can be looked at. Not held, it prepares as any.
+class HeldStage : public SceneStage {
+public:
+    // From now on preparing waits until release (10 s at most).
+    void hold()
+    {
+        m_release = {};
+        m_released = m_release.get_future().share();
+        m_started = false;
+    }
+    void release() { m_release.set_value(); }
+    bool started() const { return m_started; }
+
+protected:
+    void prepare(StageContents& contents, double pixelsUp) const override
+    {
+        m_started = true;
+        if (m_released.valid())
+            m_released.wait_for(std::chrono::seconds(10));
+        SceneStage::prepare(contents, pixelsUp);
+    }
+
+private:
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    mutable std::atomic<bool> m_started = false;
+};
 
 struct Response {
     int status = 0;
@@ -130,7 +164,7 @@ protected:
         return response;
     }
 
-    SceneStage m_stage;
+    HeldStage m_stage;
     std::unique_ptr<ControlServer> m_server;
     quint16 m_port = 0;
     QByteArray m_host;
@@ -643,6 +677,195 @@ TEST_F(ControlServerTest, ScenesOverTheLimitsAreRefused)
     const Response off = send("PATCH", "/api/scene",
                               patchOf({{"texts", QJsonArray{QJsonObject{{"lines", QJsonArray{line, line}}, {"active", false}}}}}));
     EXPECT_EQ(off.status, 200) << off.body.constData();
+}
+
+// Lit pixels of a frame composed now, in the stage's lower left, where
+// the blocks of the heavy scene below stand and the first scene has none.
+int litInLowerLeft()
+{
+    stage::SetView(stage::View{});
+    stage::FrameOptions options;
+    options.guides = false;
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(stage::Compose(StageCamera(), options, pixels));
+    int lit = 0;
+    const int width = stage::View{}.width;
+    for (int y = 440; y < 520; ++y) {
+        for (int x = 40; x < 400; ++x)
+            lit += pixels[(static_cast<std::size_t>(y) * width + x) * 4 + 1] > 64 ? 1 : 0;
+    }
+    return lit;
+}
+
+// A scene that takes a while to lay out is laid out beside the frames:
+// they go on showing the scene before, requests to read go on being
+// answered, and the change is answered once the new scene is on.
+TEST_F(ControlServerTest, ASceneIsLaidOutWhileTheOneBeforeStaysOnAir)
+{
+    start();
+    // As many blocks as allowed, each with its own font and size, all
+    // lines at once in the lower left.
+    QJsonArray blocks;
+    const QString line(static_cast<qsizetype>(SceneStage::kMostCharactersPerFrame / SceneStage::kMostTexts - 1),
+                       QLatin1Char('W'));
+    for (std::size_t i = 0; i < SceneStage::kMostTexts; ++i)
+        blocks.append(QJsonObject{{"lines", QJsonArray{line}}, {"location", "BL"}, {"pointSize", 12 + static_cast<int>(i)}});
+    const QByteArray heavy = QJsonDocument(QJsonObject{{"texts", blocks}}).toJson(QJsonDocument::Compact);
+    ASSERT_EQ(litInLowerLeft(), 0);
+    const QByteArray before = send("GET", "/api/scene").header("ETag");
+
+    m_stage.hold();
+    QTcpSocket changer;
+    changer.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    changer.write(request("PATCH", "/api/scene", heavy));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stage.started(); }, 10000)) << "the change is accepted";
+    QTcpSocket next;
+    next.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    next.write(request("POST", "/api/texts/31/next"));
+    for (int frame = 0; frame < 10; ++frame) {
+        g_sentenceTicks += 1;
+        EXPECT_EQ(litInLowerLeft(), 0) << "frame " << frame << " shows the scene before";
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(g_textList.size(), 1u);
+    const Response reading = send("GET", "/api/scene");
+    EXPECT_EQ(reading.header("ETag"), before) << "reads are answered at once, with the scene on air";
+    EXPECT_TRUE(changer.readAll().isEmpty()) << "the change is answered when it is on";
+    EXPECT_TRUE(next.readAll().isEmpty()) << "a later change waits its turn";
+
+    m_stage.release();
+    const Response changed = exchange(changer, {}, "PATCH");
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_NE(changed.header("ETag"), before);
+    EXPECT_EQ(g_textList.size(), SceneStage::kMostTexts);
+    EXPECT_GT(litInLowerLeft(), 1000) << "the new scene is on";
+    const Response moved = exchange(next, {}, "POST next");
+    EXPECT_EQ(moved.status, 204) << moved.body.constData() << ": made on the new scene, which has a block 31";
+}
+
+// A dialog's change while a scene from the network is prepared is not
+// undone by it: the scene is given up, and the client told.
+TEST_F(ControlServerTest, ASceneOvertakenWhileItIsPreparedIsGivenUp)
+{
+    start();
+    m_stage.hold();
+    QTcpSocket changer;
+    changer.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    changer.write(request("PATCH", "/api/scene", R"({"logos": [{"text": "NETWORK"}]})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_stage.started(); }, 10000));
+    g_logoList.at(0)->text = "DIALOG";
+    m_stage.release();
+    const Response given = exchange(changer, {}, "PATCH");
+    EXPECT_EQ(given.status, 409);
+    EXPECT_EQ(given.body.toStdString(),
+              "the scene on the stage changed while this one was being laid out; nothing was replaced\n");
+    ASSERT_EQ(g_logoList.size(), 2u);
+    EXPECT_EQ(g_logoList[0]->text, "DIALOG");
+}
+
+// The scene's data sheet on air: its rows listed with the one shown, and
+// a row shown by its number, as a change like any other.
+TEST_F(ControlServerTest, TheSheetsRowsAreListedAndShownByNumber)
+{
+    const MediaFolder media;
+    std::ofstream(media.path() / "guests.csv") << "name,role,note\nAnna Berg,Camera,\n\"Lee, Jo\",Sound,\"two\nlines\"\n";
+    start({}, {}, {media.path().string()});
+    const QString sheet = QString::fromStdString(media.file("guests.csv"));
+
+    const Response none = send("GET", "/api/data");
+    ASSERT_EQ(none.status, 200) << none.body.constData();
+    EXPECT_TRUE(none.json()[QStringLiteral("file")].isNull());
+    EXPECT_EQ(none.json()[QStringLiteral("rows")].toArray(), QJsonArray());
+    EXPECT_EQ(send("POST", "/api/data/rows/1/show").body, "data: the scene has no data sheet\n");
+
+    const Response put = send("PUT", "/api/scene", patchOf({{"logos", QJsonArray{QJsonObject{{"text", "{name}"}}}},
+                                                            {"texts", QJsonArray{QJsonObject{{"lines", QJsonArray{"{role}"}}}}},
+                                                            {"data", QJsonObject{{"file", sheet}, {"row", 1}}}}));
+    ASSERT_EQ(put.status, 200) << put.body.constData();
+    const Response listed = send("GET", "/api/data");
+    ASSERT_EQ(listed.status, 200) << listed.body.constData();
+    EXPECT_EQ(listed.json(), (QJsonObject{{"file", sheet},
+                                          {"columns", QJsonArray{"name", "role", "note"}},
+                                          {"rows", QJsonArray{QJsonArray{"Anna Berg", "Camera", ""},
+                                                              QJsonArray{"Lee, Jo", "Sound", "two\nlines"}}},
+                                          {"shown", 1}}));
+    EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Camera"});
+
+    const QByteArray before = send("GET", "/api/scene").header("ETag");
+    const Response shown = send("POST", "/api/data/rows/2/show", {}, {{"If-Match", before}});
+    ASSERT_EQ(shown.status, 200) << shown.body.constData();
+    EXPECT_NE(shown.header("ETag"), before) << "a revision of its own";
+    EXPECT_EQ(shown.json()[QStringLiteral("data")][QStringLiteral("row")].toInt(), 2);
+    EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Sound"});
+    EXPECT_EQ(FillFromShownRow(g_logoList.at(0)->text), "Lee, Jo");
+    EXPECT_EQ(send("GET", "/api/data").json()[QStringLiteral("shown")].toInt(), 2);
+
+    struct Case {
+        const char* what;
+        QByteArray method;
+        QByteArray path;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int status;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"row 0", "POST", "/api/data/rows/0/show", {}, 404, "data.row: there is no row 0 (the sheet has 2, from 1)\n"},
+        {"past the last", "POST", "/api/data/rows/3/show", {}, 404, "data.row: there is no row 3 (the sheet has 2, from 1)\n"},
+        {"not a number", "POST", "/api/data/rows/two/show", {}, 404, "data.row: there is no row two (the sheet has 2, from 1)\n"},
+        {"stale revision", "POST", "/api/data/rows/1/show", {{"If-Match", before}}, 412, {}},
+        {"showing by GET", "GET", "/api/data/rows/1/show", {}, 405, "/api/data/rows/1/show: only POST is allowed\n"},
+        {"changing the list", "POST", "/api/data", {}, 405, "/api/data: only GET is allowed\n"},
+        {"no such path", "GET", "/api/data/rows", {}, 404, "/api/data/rows: no such resource\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Response refused = send(c.method, c.path, {}, c.headers);
+        EXPECT_EQ(refused.status, c.status);
+        if (!c.line.isEmpty()) {
+            EXPECT_EQ(refused.body, c.line);
+        }
+        EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Sound"});
+    }
+
+    // A sheet broken on disk since: the list names the file and why.
+    std::ofstream(media.path() / "guests.csv") << "name,role\n\"Anna,Camera\n";
+    const Response broken = send("GET", "/api/data");
+    EXPECT_EQ(broken.status, 422);
+    EXPECT_TRUE(broken.body.startsWith("data: " + sheet.toUtf8() + ": ")) << broken.body.constData();
+    EXPECT_EQ(g_textList.at(0)->lines, std::vector<std::string>{"Sound"}) << "the row shown stays";
+}
+
+// An upgrade that passes the door but is no WebSocket handshake: the
+// connection is closed and the server keeps nothing of it, while a real
+// events client is still taken.
+TEST_F(ControlServerTest, AFailedWebSocketHandshakeLeavesNothingBehind)
+{
+    start();
+    const auto sockets = [&] { return m_server->findChildren<QTcpSocket*>().size(); };
+    const QList<QPair<QByteArray, QByteArray>> upgrade = {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}};
+    const struct {
+        const char* what;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    } cases[] = {
+        {"no key", upgrade},
+        {"a version it does not speak", upgrade + QList<QPair<QByteArray, QByteArray>>{{"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}, {"Sec-WebSocket-Version", "99"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        socket.write(request("GET", "/api/events", {}, c.headers));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 20000))
+            << "the server closes it";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sockets() == 0; }, 20000)) << "and frees it";
+        EXPECT_EQ(m_server->eventClients(), 0);
+    }
+
+    QWebSocket events;
+    events.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(m_port)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->eventClients() == 1; }, 20000));
+    events.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server->eventClients() == 0; }, 20000));
 }
 
 // GET gives the scene's revision; a change made on it goes through once,
