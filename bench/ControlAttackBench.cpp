@@ -1,9 +1,12 @@
 // The remote control attacked, in the window on the demo scene, while the
 // stage's frames are timed: refused uploads of 300 MiB (without the token,
 // over the length limit, and chunked), then 2,000 silent connections held
-// open while a real client asks for the scene. Reports the process's peak
-// memory under each upload against its resting size, the real client's
-// answer times before and during the flood, and the frame rate throughout.
+// open while a real client asks for the scene, then a scene at the live
+// limits put on (as many blocks and logos as allowed, each block in a size
+// of its own). Reports the process's peak memory under each upload against
+// its resting size, the real client's answer times before and during the
+// flood, the heavy scene's answer time, and the frame rate in each part
+// and throughout.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/control_attack_bench [SCENE]
 #include "CMainFrame.h"
@@ -115,16 +118,17 @@ std::string upload(quint16 port, const std::string& head, std::size_t bodyBytes,
     return text.substr(0, text.find('\r'));
 }
 
-// GET /api/scene with the token; the time to the whole answer, or a
-// negative number when none came.
-double timedGet(quint16 port)
+// A request with the token; the time to the whole answer, or a negative
+// number when no 200 came.
+double timedRequest(quint16 port, const std::string& method = "GET", const std::string& body = {})
 {
     const Clock::time_point start = Clock::now();
     const int socket = connectTo(port);
     if (socket < 0)
         return -1;
-    const std::string request = "GET /api/scene HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
-        + "\r\nAuthorization: Bearer " + kToken + "\r\nConnection: close\r\n\r\n";
+    const std::string request = method + " /api/scene HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nAuthorization: Bearer " + kToken + "\r\nConnection: close\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n" + body;
     ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
     std::string received;
     char buffer[4096];
@@ -132,6 +136,22 @@ double timedGet(quint16 port)
         received.append(buffer, static_cast<std::size_t>(got));
     ::close(socket);
     return received.rfind("HTTP/1.1 200", 0) == 0 ? ms(Clock::now() - start) : -1;
+}
+
+// A scene at the live limits: 32 blocks printing all their lines, 7,968
+// characters in all, each in a size of its own, and 32 logos of 12
+// characters.
+std::string heavyScene()
+{
+    std::string scene = "{\"logos\": [";
+    for (int i = 0; i < 32; ++i)
+        scene += std::string(i ? ", " : "") + "{\"text\": \"HEAVY LOGO " + std::to_string(10 + i) + "\"}";
+    scene += "], \"texts\": [";
+    for (int i = 0; i < 32; ++i) {
+        scene += std::string(i ? ", " : "") + "{\"lines\": [\"" + std::string(249, 'W') + "\"], \"location\": \"BL\", "
+            + "\"pointSize\": " + std::to_string(12 + i) + "}";
+    }
+    return scene + "]}";
 }
 
 }
@@ -170,7 +190,10 @@ int main(int argc, char** argv)
     std::atomic<bool> done = false;
     const Clock::time_point start = Clock::now();
     std::vector<std::string> report;
+    // Where each part began, and the end.
+    std::vector<std::pair<const char*, Clock::time_point>> parts;
     std::thread attacker([&] {
+        parts.emplace_back("the uploads", Clock::now());
         char line[512];
         const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
         const std::string bearer = "Authorization: Bearer " + kToken + "\r\n";
@@ -200,9 +223,10 @@ int main(int argc, char** argv)
             report.emplace_back(line);
         }
 
+        parts.emplace_back("the flood", Clock::now());
         std::vector<double> before;
         for (int i = 0; i < 40; ++i) {
-            before.push_back(timedGet(port));
+            before.push_back(timedRequest(port));
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         std::vector<int> flood;
@@ -214,7 +238,7 @@ int main(int argc, char** argv)
         const double floodMs = ms(Clock::now() - flooding);
         std::vector<double> during;
         for (int i = 0; i < 40; ++i) {
-            during.push_back(timedGet(port));
+            during.push_back(timedRequest(port));
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         const auto failed = [](const std::vector<double>& times) {
@@ -231,6 +255,14 @@ int main(int argc, char** argv)
         report.emplace_back(line);
         for (const int socket : flood)
             ::close(socket);
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        parts.emplace_back("the heavy scene", Clock::now());
+        const double heavy = timedRequest(port, "PUT", heavyScene());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        std::snprintf(line, sizeof line, "a scene at the limits put on: answered in %.0f ms", heavy);
+        report.emplace_back(line);
+        parts.emplace_back("", Clock::now());
         done = true;
     });
     while (!done)
@@ -243,6 +275,17 @@ int main(int argc, char** argv)
         intervals.push_back(ms(frameEnds[i] - frameEnds[i - 1]));
     for (const std::string& line : report)
         std::printf("%s\n", line.c_str());
+    for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
+        std::vector<double> within;
+        for (std::size_t i = 1; i < frameEnds.size(); ++i) {
+            if (frameEnds[i] >= parts[p].second && frameEnds[i] < parts[p + 1].second)
+                within.push_back(ms(frameEnds[i] - frameEnds[i - 1]));
+        }
+        const double length = ms(parts[p + 1].second - parts[p].second) / 1000;
+        std::printf("during %s: %zu frames in %.1f s (%.1f fps); frame to frame %.1f ms median, %.1f ms at most\n",
+                    parts[p].first, within.size(), length, static_cast<double>(within.size()) / length,
+                    percentile(within, 0.5), percentile(within, 1.0));
+    }
     std::printf("%zu frames in %.1f s (%.1f fps); frame to frame %.1f ms median, %.1f ms at the 99th percentile, "
                 "%.1f ms at most\n",
                 frameEnds.size(), seconds, static_cast<double>(frameEnds.size()) / seconds, percentile(intervals, 0.5),

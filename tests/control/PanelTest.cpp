@@ -402,6 +402,46 @@ TEST_F(Panel, ALineEditedElsewhereIsOverwrittenOnlyWhenAsked)
     EXPECT_FALSE(browser.evaluate(conflictShown).toBool());
 }
 
+// The scene's data sheet in the panel: its rows in a table, the row on
+// the stage marked; Show puts another on, and the stage and the table
+// follow. A block's font is picked from the media folders' fonts.
+TEST_F(Panel, TheSheetsRowsAndTheFontsArePickedInThePanel)
+{
+    std::ofstream(m_dir.filePath(QStringLiteral("guests.csv")).toStdString()) << "name,role\nAnna Berg,Camera\nLee Jo,Sound\n";
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                            m_dir.filePath(QStringLiteral("Face.ttf"))));
+    open(R"({"texts": [{"lines": ["{name}", "{role}"], "location": "BL"}], "data": {"file": "guests.csv", "row": 1}})");
+    ASSERT_EQ(g_textList.size(), 1u);
+    ASSERT_EQ(g_textList[0]->lines, (std::vector<std::string>{"Anna Berg", "Camera"}));
+    std::string reason;
+    ASSERT_TRUE(m_frame->StartRemoteControl(*ControlAddress::Parse("127.0.0.1:0"), "", {}, reason)) << reason;
+    Browser browser;
+    std::string problem;
+    ASSERT_TRUE(browser.start(problem)) << problem;
+    browser.command(QStringLiteral("Page.navigate"),
+                    {{"url", QString::fromStdString(m_frame->remoteControl()->address().url())}});
+    ASSERT_TRUE(browser.waitFor(QStringLiteral("document.getElementById('state')?.textContent === 'live' && "
+                                               "document.getElementById('show-row-1')?.textContent === 'On air'")))
+        << "the panel lists the rows, the first on the stage";
+    EXPECT_EQ(browser.evaluate(QStringLiteral("document.getElementById('row-2').innerText")).toString().simplified(),
+              QStringLiteral("2 Lee Jo Sound Show"));
+
+    ASSERT_TRUE(browser.click(QStringLiteral("show-row-2")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return g_textList.at(0)->lines == std::vector<std::string>{"Lee Jo", "Sound"}; }, 20000));
+    EXPECT_TRUE(browser.waitFor(QStringLiteral("document.getElementById('row-2').className === 'shown' && "
+                                               "document.getElementById('show-row-1').textContent === 'Show'")));
+
+    ASSERT_TRUE(browser.waitFor(QStringLiteral(
+        "[...document.getElementById('font-0').options].some(o => o.value === 'Face.ttf')")))
+        << "the media folders' fonts are offered";
+    browser.evaluate(QStringLiteral("document.getElementById('font-0').value = 'Face.ttf'"));
+    ASSERT_TRUE(browser.click(QStringLiteral("use-font-0")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_textList.at(0)->fontFile.ends_with("Face.ttf"); }, 20000));
+    EXPECT_EQ(g_textList.at(0)->lines, (std::vector<std::string>{"Lee Jo", "Sound"})) << "the row shown stays";
+    EXPECT_EQ(browser.evaluate(QStringLiteral("document.getElementById('problem').textContent")).toString(), QString());
+}
+
 // A dialog open while a client changes the scene gives OK's changes, and
 // only those, to the scene as the client left it.
 TEST_F(Panel, ADialogsOKAppliesOnlyWhatWasChangedInIt)
