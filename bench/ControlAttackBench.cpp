@@ -145,7 +145,7 @@ std::string heavyScene()
 {
     std::string scene = "{\"logos\": [";
     for (int i = 0; i < 32; ++i)
-        scene += std::string(i ? ", " : "") + "{\"text\": \"HEAVY LOGO " + std::to_string(10 + i) + "\"}";
+        scene += std::string(i ? ", " : "") + "{\"text\": \"HEAVY LOG " + std::to_string(10 + i) + "\"}";
     scene += "], \"texts\": [";
     for (int i = 0; i < 32; ++i) {
         scene += std::string(i ? ", " : "") + "{\"lines\": [\"" + std::string(249, 'W') + "\"], \"location\": \"BL\", "
