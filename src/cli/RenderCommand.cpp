@@ -3,6 +3,7 @@
 #include "AviPlayer.h"
 #include "CommandOptions.h"
 #include "ConsoleServices.h"
+#include "FontOpenReport.h"
 #include "FontconfigRegistry.h"
 #include "FramePipeline.h"
 #include "FrameWriter.h"
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -152,11 +154,12 @@ as it goes, so a reader that goes away stops the render.
 
 Exit status:
   0    done
-  1    the output cannot be written, or the encoder failed
+  1    the output cannot be written, the encoder failed, or memory ran out
   2    bad usage, a bad scene file, an output that is one of the inputs, or
        an output that exists when -n is given
-  3    written, but not as the scene asked: its background clip went away or
-       was cut short during the render (a warning names the file)
+  3    written, but not as the scene asked: a font or text file could not
+       be used, or the background clip went away or was cut short during
+       the render (a warning names the file)
   130  interrupted by Ctrl+C (128 + the signal: 143 for a termination
        signal, 129 for a closed terminal, 141 when the reader of --progress
        goes away); nothing half-written is left behind
@@ -679,9 +682,7 @@ int interrupted(int signal, int done, int frames, const OutputPath& output)
                 "interrupted by " + name + " after " + std::to_string(done) + " of " + std::to_string(frames) + " frames; " + left);
 }
 
-}
-
-int RunRenderCommand(const std::vector<std::string>& arguments)
+int render(const std::vector<std::string>& arguments)
 {
     const auto called = RenderStats::Clock::now();
     Options options;
@@ -768,8 +769,11 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     // background video loads into its textures.
     std::string error;
     std::string sceneText;
-    if (!SceneFile::ReadFile(options.scene, sceneText, error))
+    if (!SceneFile::ReadFile(options.scene, sceneText, error)) {
+        if (stop.caught())
+            return interrupted(stop.caught(), 0, options.frames, output);
         return fail(kExitUsage, error);
+    }
     if (options.width == 0) {
         if (!SceneFile::StageSize(options.scene, sceneText, options.width, options.height, error))
             return fail(kExitUsage, error);
@@ -880,11 +884,8 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
     progress.end();
     if (!written)
         return fail(kExitFailure, error);
-    if (stop.caught()) {
-        pipeline.stop();
-        writer.reset();
-        return interrupted(stop.caught(), options.frames, options.frames, output);
-    }
+    // A stop signal after the last frame was written finds the work done:
+    // the output is finished, not thrown away.
     if (!writer->finish(error))
         return fail(kExitFailure, error);
     folders.keep();
@@ -893,5 +894,22 @@ int RunRenderCommand(const std::vector<std::string>& arguments)
         stats.print(stderr, options.frames, start - called, RenderStats::Clock::now() - start);
     if (!options.quiet)
         std::fprintf(stderr, "%s\n", summary(options, output, RenderStats::Clock::now() - called).c_str());
-    return clipLost ? kExitIncomplete : kExitDone;
+    // A font or text file the scene names that could not be used leaves
+    // the titles it would have drawn out of the output.
+    const bool inputLost = clipLost || !SceneFile::UnreadTextFiles().empty() || LogoFontReport().anyFailed()
+        || TextFontReport().anyFailed();
+    return inputLost ? kExitIncomplete : kExitDone;
+}
+
+}
+
+int RunRenderCommand(const std::vector<std::string>& arguments)
+{
+    // Running out of memory is a failure like any other: what the render
+    // made so far goes as the stack unwinds, and one line says why.
+    try {
+        return render(arguments);
+    } catch (const std::bad_alloc&) {
+        return fail(kExitFailure, "out of memory");
+    }
 }

@@ -100,20 +100,26 @@ void Logo::drawPlaced(double ticks)
 
 // Opening the file and sizing it twice with all 256 glyphs costs more than
 // the rest of the logo's frame, so the face and both fonts stay while the
-// file is the same; a changed file shows on the next frame.
+// file is the same; a changed file shows on the next frame once it opens.
 void Logo::prepareFont()
 {
     FaceFileStamp stamp = StampFaceFile(fontPath);
     if (m_face && stamp == m_faceStamp)
         return;
-    shape.destroy();
-    fill.destroy();
     if (!m_session) {
         m_session = std::make_unique<FTSession>();
         m_session->initialize();
     }
-    m_face = std::make_unique<FTFaceFile>(m_session.get());
-    m_face->open(fontPath.c_str());
+    auto face = std::make_unique<FTFaceFile>(m_session.get());
+    // The file of the face in use went away or is being written: the face
+    // in memory goes on drawing until the file opens whole again.
+    if (!face->open(fontPath.c_str()) && m_face && m_face->handle() && stamp.path == m_faceStamp.path) {
+        m_faceStamp = std::move(stamp);
+        return;
+    }
+    shape.destroy();
+    fill.destroy();
+    m_face = std::move(face);
     shape.setFace(m_face.get());
     fill.setFace(m_face.get());
     shape.create(kLogoPoints);

@@ -35,6 +35,7 @@ void FontOpenReport::opened(const std::string& path)
 
 void FontOpenReport::failed(const std::string& path, const std::string& why)
 {
+    m_anyFailed = true;
     if (path == m_lastFailed)
         return;
     m_lastFailed = path;
@@ -58,6 +59,7 @@ void FontOpenReport::reset()
     m_lastFailed.clear();
     m_pending.reset();
     m_showing = false;
+    m_anyFailed = false;
 }
 
 FontOpenReport& LogoFontReport()

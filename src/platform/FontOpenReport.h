@@ -21,10 +21,14 @@ public:
 
     void reset();
 
+    // Whether a font failed since the last reset, told or not.
+    bool anyFailed() const { return m_anyFailed; }
+
 private:
     std::string m_lastFailed;
     std::optional<std::string> m_pending;
     bool m_showing = false;
+    bool m_anyFailed = false;
 };
 
 // The reports of the logo drawing and of the text drawing, apart so that

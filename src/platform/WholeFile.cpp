@@ -38,8 +38,10 @@ WholeFile failed(WholeFile::Failure failure, int error = 0)
     return file;
 }
 
-// Reads to the end, stopping one byte past the limit.
-WholeFile readAll(int fd, std::size_t limit, std::size_t expected)
+// Reads to the end, stopping one byte past the limit. A stream that may
+// never end stops at a signal, which the caller may have been sent to
+// stop it.
+WholeFile readAll(int fd, std::size_t limit, std::size_t expected, bool stream = false)
 {
     WholeFile file;
     file.bytes.reserve(std::min(expected, limit) + 1);
@@ -47,7 +49,7 @@ WholeFile readAll(int fd, std::size_t limit, std::size_t expected)
     for (;;) {
         const std::size_t room = limit + 1 - file.bytes.size();
         const ssize_t count = ::read(fd, buffer, std::min(room, sizeof buffer));
-        if (count < 0 && errno == EINTR)
+        if (count < 0 && errno == EINTR && !stream)
             continue;
         if (count < 0)
             return failed(WholeFile::Failure::System, errno);
@@ -97,5 +99,5 @@ WholeFile ReadWholeFile(const std::string& path, std::size_t limit)
 
 WholeFile ReadWholeStream(int descriptor, std::size_t limit)
 {
-    return readAll(descriptor, limit, 0);
+    return readAll(descriptor, limit, 0, true);
 }

@@ -43,5 +43,7 @@ struct WholeFile {
 WholeFile ReadWholeFile(const std::string& path, std::size_t limit);
 
 // Reads an open descriptor (standard input) to its end, or refuses it once
-// it gives more than limit bytes.
+// it gives more than limit bytes. A signal caught while it waits ends the
+// read as a failure (EINTR), so that a stop signal is not lost on a
+// stream that stays silent.
 WholeFile ReadWholeStream(int descriptor, std::size_t limit);

@@ -3,6 +3,7 @@
 #include "WorkerThread.h"
 
 #include <algorithm>
+#include <new>
 
 FramePipeline::FramePipeline(FrameWriter* writer, int buffers)
     : m_writer(writer)
@@ -107,7 +108,14 @@ void FramePipeline::write(std::vector<std::uint8_t>* pixels, int index, std::uni
     if (!m_failed) {
         lock.unlock();
         std::string error;
-        const bool written = m_writer->write(pixels->data(), index, error);
+        bool written = false;
+        // Running out of memory is a failed frame like any other, not the
+        // end of the program.
+        try {
+            written = m_writer->write(pixels->data(), index, error);
+        } catch (const std::bad_alloc&) {
+            error = "out of memory";
+        }
         lock.lock();
         if (!written) {
             m_failed = true;

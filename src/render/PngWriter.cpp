@@ -1,5 +1,6 @@
 #include "PngWriter.h"
 
+#include "HiddenTemporary.h"
 #include "SystemReason.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,27 +20,21 @@
 
 namespace {
 
-// Temporary names taken by this process, so that frames written side by
-// side never try the same one.
-std::atomic<unsigned> g_temporaries{0};
-
 // Writes bytes to path through a hidden file beside it, renamed into place
 // when complete; a failure says why in the system's words and leaves
 // nothing behind. The file gets the mode any new file gets.
 bool writeWhole(const std::string& path, const QByteArray& bytes, std::string& error)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temporary;
     int file = -1;
-    while (file < 0) {
-        temporary = folder + "." + name + ".velmora-" + std::to_string(getpid()) + "-" + std::to_string(g_temporaries++);
-        file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file < 0 && errno != EEXIST) {
-            error = path + ": cannot write in its folder: " + SystemReason(errno);
-            return false;
-        }
+    if (HiddenTemporary::MakeFile(path, temporary))
+        file = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (file < 0) {
+        const int reason = errno;
+        if (!temporary.empty())
+            unlink(temporary.c_str());
+        error = path + ": cannot write in its folder: " + SystemReason(reason);
+        return false;
     }
     const char* at = bytes.constData();
     std::size_t left = static_cast<std::size_t>(bytes.size());
@@ -123,8 +117,10 @@ bool PngWriter::makeWaitingFolder(std::string& error)
         }
         m_made = std::move(missing);
     }
-    std::string pattern = (folder.empty() ? std::string() : folder.string() + "/") + ".velmora-frames-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    // What a killed render left here long ago goes first.
+    HiddenTemporary::Sweep(folder.string());
+    std::string pattern;
+    if (!HiddenTemporary::MakeFolder(folder.string(), pattern)) {
         const int reason = errno;
         error = (folder.empty() ? std::string(".") : folder.string()) + ": cannot write: " + SystemReason(reason);
         for (const std::filesystem::path& made : m_made) {

@@ -1,4 +1,5 @@
 #include "VideoWriter.h"
+#include "HiddenTemporary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,26 +35,6 @@ std::string describe(int code)
 
 // A unique, empty file beside path, so the rename at the end stays on
 // one file system.
-bool makeTemporary(const std::string& path, std::string& temporary)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".velmora-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    // mkstemp makes the file private; the output gets the mode any new
-    // file gets, so that others can read a video rendered for them. The
-    // mask can only be read by setting it.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    temporary = pattern;
-    return true;
-}
-
 // Sets the encoder's size, rate, colour tags and the codec's own options
 // for frames of format.
 void configure(AVCodecContext* encoder, const FrameFormat& format, bool prores)
@@ -243,11 +224,18 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         error = m_path + std::string(": FFmpeg has no ") + codecName + " encoder";
         return false;
     }
-    if (!makeTemporary(m_path, m_temporary)) {
+    // What a killed render left here long ago goes first.
+    const std::size_t slash = m_path.find_last_of('/');
+    HiddenTemporary::Sweep(slash == std::string::npos ? std::string() : m_path.substr(0, slash));
+    if (!HiddenTemporary::MakeFile(m_path, m_temporary)) {
         error = m_path + ": cannot write in its folder: " + SystemReason(errno);
         return false;
     }
-    int result = avformat_alloc_output_context2(&m_container, nullptr, container, m_temporary.c_str());
+    // The name is a file's, whatever it holds: "news-12:30.mp4" or a folder
+    // named "pipe:" is no protocol to FFmpeg, here nor where the muxer
+    // opens the file again to move an MP4's index to the front.
+    const std::string url = "file:" + m_temporary;
+    int result = avformat_alloc_output_context2(&m_container, nullptr, container, url.c_str());
     if (result < 0 || !m_container) {
         error = m_path + ": cannot set up the " + container + " container: " + describe(result);
         return false;
@@ -308,7 +296,10 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
         m_yuv = std::make_unique<YuvConverter>(hd ? YuvConverter::Matrix::BT709 : YuvConverter::Matrix::BT601);
     }
 
-    result = avio_open(&m_container->pb, m_temporary.c_str(), AVIO_FLAG_WRITE);
+    AVDictionary* files = nullptr;
+    av_dict_set(&files, "protocol_whitelist", "file", 0);
+    result = avio_open2(&m_container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &files);
+    av_dict_free(&files);
     if (result < 0) {
         error = m_path + ": cannot write: " + describe(result);
         return false;

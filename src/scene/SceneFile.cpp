@@ -30,6 +30,9 @@
 
 namespace {
 
+// The text files the scene loaded last could not read.
+std::vector<std::string> g_unreadTextFiles;
+
 // The most logos, and the most text blocks, one scene makes: far more than a
 // title has, while each one costs memory and time to make
 // (docs/robustness.md).
@@ -461,8 +464,10 @@ bool readText(Reader& reader, const QJsonValue& value, const std::string& where,
         if (file.empty())
             return reader.fail(join(where, "file"), "expected a text file name");
         std::string error;
-        if (!block.loadLines(reader.resolve(file), error))
+        if (!block.loadLines(reader.resolve(file), error)) {
+            g_unreadTextFiles.push_back(reader.resolve(file));
             CurrentServices().messageBox(error, "");
+        }
         // Each file is within its limit, but a short scene could name one
         // many times over; the line ends count as the bytes they were.
         textBytes += block.text.size() + block.lines.size();
@@ -512,6 +517,7 @@ bool SceneFile::Load(const std::string& path, const std::string& text, StageCame
     g_stageHeight = kDefaultStageHeight;
     g_dataRow.reset();
     g_dataSource.reset();
+    g_unreadTextFiles.clear();
     if (ok && scene.contains(QLatin1String("stage")))
         ok = readStage(reader, scene.value(QLatin1String("stage")));
     ok = ok && readData(reader, scene.value(QLatin1String("data")), data);
@@ -537,6 +543,11 @@ std::string SceneFile::DataSheetPath(const std::string& path, const std::string&
     if (!file.isString() || file.toString().isEmpty())
         return {};
     return reader.resolve(file.toString().toStdString());
+}
+
+const std::vector<std::string>& SceneFile::UnreadTextFiles()
+{
+    return g_unreadTextFiles;
 }
 
 std::string SceneFile::UnfilledFields()

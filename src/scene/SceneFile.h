@@ -42,6 +42,10 @@ public:
     // filled or the scene has no data.
     static std::string UnfilledFields();
 
+    // The text files the loaded scene names that could not be read (each
+    // told as a warning): the stage shows those blocks without their lines.
+    static const std::vector<std::string>& UnreadTextFiles();
+
     // Reads path (or standard input for "-") and loads it.
     static bool LoadFile(const std::string& path, StageCamera& camera, std::string& error,
                          std::vector<std::string>* files = nullptr);

@@ -369,13 +369,28 @@ void TextBlock::prepareFont(double pixelAspect)
     const FontKey key = fontKey(m_pixelsUp, pixelAspect);
     if (m_faceFile && key == m_fontKey)
         return;
-    destroy();
     if (!m_session) {
         m_session = std::make_unique<FTSession>();
         m_session->initialize();
     }
-    m_faceFile = std::make_unique<FTFaceFile>(m_session.get());
-    if (m_faceFile->open(fontPath.c_str()))
+    auto face = std::make_unique<FTFaceFile>(m_session.get());
+    const bool opened = face->open(fontPath.c_str());
+    // The file of the face in use went away or is being written: the face
+    // in memory goes on drawing, at the new size if that changed too,
+    // until the file opens whole again.
+    if (!opened && m_faceFile && m_faceFile->handle() && key.file.path == m_fontKey.file.path) {
+        const bool sameSize = key.points == m_fontKey.points && key.xScale == m_fontKey.xScale && key.yScale == m_fontKey.yScale;
+        m_fontKey = key;
+        if (!sameSize) {
+            destroy();
+            setFace(m_faceFile.get());
+            create(key.points, key.xScale, key.yScale);
+        }
+        return;
+    }
+    destroy();
+    m_faceFile = std::move(face);
+    if (opened)
         TextFontReport().opened(fontPath);
     else
         TextFontReport().failed(fontPath, FaceFailureText(m_faceFile->failure()));

@@ -2,13 +2,20 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 #include <libavutil/mathematics.h>
 }
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <new>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -20,6 +27,79 @@ bool isStream(const std::string& fileName)
 {
     struct stat info {};
     return ::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// How FFmpeg opens a file by default, which every open on a clip's behalf
+// goes through once it has passed openRegularFile.
+using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+IoOpen defaultOpen()
+{
+    static const IoOpen open = [] {
+        AVFormatContext* context = avformat_alloc_context();
+        const IoOpen found = context ? context->io_open : nullptr;
+        avformat_free_context(context);
+        return found;
+    }();
+    return open;
+}
+
+// The file a playlist named that openRegularFile refused, for the message.
+thread_local std::string t_refused;
+
+// A playlist (.m3u8, .ffconcat) makes FFmpeg open the files it names: each
+// is held to the rule the clip's own file is, so that none can be a FIFO
+// or device that would hang the stage.
+int openRegularFile(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+{
+    std::string_view name(url);
+    if (name.starts_with("file:"))
+        name.remove_prefix(5);
+    if (isStream(std::string(name))) {
+        t_refused = name;
+        return AVERROR(EINVAL);
+    }
+    return defaultOpen()(context, pb, url, flags, options);
+}
+
+// The first entry of an ffconcat playlist (or of one it names, a few deep)
+// that is a FIFO, a device or a socket; empty when there is none. FFmpeg's
+// concat reader opens its entries with a reader of its own, which
+// openRegularFile never sees, so they are checked here before it runs,
+// read with FFmpeg's own tokenizer.
+std::string streamInConcat(const std::string& playlist, int depth = 0)
+{
+    constexpr std::size_t kMostRead = 1 << 20;
+    std::ifstream in(playlist, std::ios::binary);
+    std::string text(kMostRead, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (!text.starts_with("ffconcat version"))
+        return {};
+    const std::size_t slash = playlist.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : playlist.substr(0, slash + 1);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const char* at = line.c_str();
+        const std::unique_ptr<char, decltype(&av_free)> keyword(av_get_token(&at, " \t\r"), &av_free);
+        if (!keyword || std::string_view(keyword.get()) != "file")
+            continue;
+        at += std::strspn(at, " \t\r");
+        const std::unique_ptr<char, decltype(&av_free)> name(av_get_token(&at, " \t\r"), &av_free);
+        std::string entry = name ? name.get() : "";
+        if (entry.starts_with("file:"))
+            entry.erase(0, 5);
+        if (entry.empty())
+            continue;
+        if (entry.front() != '/')
+            entry = folder + entry;
+        if (isStream(entry))
+            return entry;
+        if (depth < 4) {
+            if (std::string inner = streamInConcat(entry, depth + 1); !inner.empty())
+                return inner;
+        }
+    }
+    return {};
 }
 
 // The first video stream that is a video: cover art shows up as a video
@@ -64,9 +144,15 @@ std::unique_ptr<AviFile> AviFile::Open(const std::string& fileName, VideoFailure
         failure = {VideoFailure::Kind::FileRead, "not a regular file"};
         return nullptr;
     }
+    if (const std::string entry = streamInConcat(fileName); !entry.empty()) {
+        failure = {VideoFailure::Kind::FileRead, "names " + entry + ", which is not a regular file"};
+        return nullptr;
+    }
+    t_refused.clear();
     const int result = file->openContext(file->m_context);
     if (result < 0) {
-        failure = OpenFailure(result);
+        failure = t_refused.empty() ? OpenFailure(result)
+                                    : VideoFailure{VideoFailure::Kind::FileRead, "names " + t_refused + ", which is not a regular file"};
         return nullptr;
     }
     if (file->m_context->pb)
@@ -83,6 +169,8 @@ int AviFile::openContext(AVFormatContext*& context)
     if (!context)
         return AVERROR(ENOMEM);
     context->opaque = &m_damage;
+    if (defaultOpen())
+        context->io_open = openRegularFile;
     // A file name is a file: no URL schemes, and a playlist inside the
     // file may not reach beyond local files.
     AVDictionary* options = nullptr;
@@ -225,6 +313,10 @@ bool AviFile::Reopen()
     // The same file opens the same way, but it may have changed or gone.
     if (isStream(m_fileName)) {
         noteLoss("it is no longer a regular file");
+        return false;
+    }
+    if (const std::string entry = streamInConcat(m_fileName); !entry.empty()) {
+        noteLoss("it names " + entry + ", which is not a regular file");
         return false;
     }
     const int result = openContext(fresh);

@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
@@ -341,7 +343,7 @@ TEST_F(RenderCommand, MissingFontIsOneWarningAndTheRenderGoesOn)
         const QString scene = write("scene.json", R"({"logos": [{"fontFile": ")" + font + R"("}]})");
         const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
                                     QStringLiteral("5"), QStringLiteral("--progress")});
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 3) << "written, but without the titles the font would have drawn";
         EXPECT_EQ(run.err, "velmora: warning: " + says + "\n");
         EXPECT_EQ(run.out, "1/5\n2/5\n3/5\n4/5\n5/5\n");
         EXPECT_TRUE(QFile::exists(path("out.png")));
@@ -422,7 +424,7 @@ TEST_F(RenderCommand, UnreadableTextFileIsOneWarningAndTheRenderGoesOn)
 {
     const QString scene = write("scene.json", R"({"texts": [{"file": "absent.txt"}]})");
     const Outcome run = render({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"), QStringLiteral("3")});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3) << "written, but without the file's lines";
     EXPECT_EQ(run.err, "velmora: warning: Cannot read " + path("absent.txt").toStdString() + ": No such file or directory.\n");
     EXPECT_TRUE(QFile::exists(path("out.png")));
 }
@@ -447,6 +449,11 @@ TEST_F(RenderCommand, InputsThatWouldNeverEndAreRefusedUnread)
         int status;
         std::string err;
     };
+    write("list.ffconcat", "ffconcat version 1.0\nfile fifo\n");
+    // HLS takes segments with a video file's extension only.
+    const std::string segment = path("segment.ts").toStdString();
+    ASSERT_EQ(::mkfifo(segment.c_str(), 0600), 0);
+    write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nsegment.ts\n#EXT-X-ENDLIST\n");
     const std::string scene = path("scene.json").toStdString();
     const Case cases[] = {
         {"scene a FIFO", "", fifo, {}, 2, "velmora render: " + fifo + ": not a regular file\n"},
@@ -455,17 +462,23 @@ TEST_F(RenderCommand, InputsThatWouldNeverEndAreRefusedUnread)
          "velmora render: <stdin>: larger than the 4 MiB allowed for a scene file\n"},
         {"background a FIFO", R"({"background": ")" + fifo + R"("})", "", {}, 2,
          "velmora render: " + scene + ": background: " + fifo + ": not a regular file\n"},
+        {"background a playlist naming a FIFO", R"({"background": "list.ffconcat"})", "", {}, 2,
+         "velmora render: " + scene + ": background: " + path("list.ffconcat").toStdString() + ": names " + fifo
+             + ", which is not a regular file\n"},
+        {"background an HLS playlist naming a FIFO", R"({"background": "list.m3u8"})", "", {}, 2,
+         "velmora render: " + scene + ": background: " + path("list.m3u8").toStdString() + ": names " + segment
+             + ", which is not a regular file\n"},
         {"logo text of 1 MB", R"({"logos": [{"text": ")" + std::string(1 << 20, 'A') + R"("}]})", "", {}, 2,
          "velmora render: " + scene + ": logos[0].text: longer than the 1000 characters allowed\n"},
         {"logo text of 10 MB", R"({"logos": [{"text": ")" + std::string(10 << 20, 'A') + R"("}]})", "", {}, 2,
          "velmora render: " + scene + ": larger than the 4 MiB allowed for a scene file\n"},
-        {"text file a FIFO", R"({"texts": [{"file": ")" + fifo + R"("}]})", "", {}, 0,
+        {"text file a FIFO", R"({"texts": [{"file": ")" + fifo + R"("}]})", "", {}, 3,
          "velmora: warning: Cannot read " + fifo + ": Not a regular file.\n"},
-        {"text file a device", R"({"texts": [{"file": "/dev/urandom"}]})", "", {}, 0,
+        {"text file a device", R"({"texts": [{"file": "/dev/urandom"}]})", "", {}, 3,
          "velmora: warning: Cannot read /dev/urandom: Not a regular file.\n"},
-        {"text file too large", R"({"texts": [{"file": "huge.txt"}]})", "", {}, 0,
+        {"text file too large", R"({"texts": [{"file": "huge.txt"}]})", "", {}, 3,
          "velmora: warning: Cannot read " + huge + ": Larger than the 2 MiB allowed for a text file.\n"},
-        {"font a FIFO", R"({"logos": [{"fontFile": ")" + fifo + R"("}]})", "", {}, 0,
+        {"font a FIFO", R"({"logos": [{"fontFile": ")" + fifo + R"("}]})", "", {}, 3,
          "velmora: warning: " + fifo + ": not a regular file\n"},
     };
     for (const Case& c : cases) {
@@ -477,7 +490,8 @@ TEST_F(RenderCommand, InputsThatWouldNeverEndAreRefusedUnread)
                                    c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(QFile::exists(path("out.png")), c.status == 0);
+        // Status 3: written, without what the refused input would have drawn.
+        EXPECT_EQ(QFile::exists(path("out.png")), c.status == 0 || c.status == 3);
     }
 }
 
@@ -993,6 +1007,84 @@ TEST_F(RenderCommand, OutputThatIsNotAFileIsRefusedAndKept)
     EXPECT_EQ(QDir(m_dir.path()).entryList(all).size(), 5) << QDir(m_dir.path()).entryList(all).join(u' ').toStdString();
 }
 
+// An output name is a file whatever it holds: a colon, a folder named
+// like a protocol, a name as long as the system allows. Nothing goes to
+// standard output and nothing hidden is left beside the file.
+TEST_F(RenderCommand, OutputNamesAreFilesWhateverTheyHold)
+{
+    const QString scene = write("scene.json", "{}");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("pipe:")));
+    const QString longest = QString(251, u'n') + QStringLiteral(".mp4");
+    for (const QString& name : {QStringLiteral("news-12:30.mp4"), QStringLiteral("pipe:/out.mkv"),
+                                QStringLiteral("file:clip.mov"), longest, QStringLiteral("a:b.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        const Outcome run = render({scene, QStringLiteral("-o"), name, QStringLiteral("--frames"), QStringLiteral("3"),
+                                    QStringLiteral("--size"), QStringLiteral("64x48")},
+                                   {}, m_dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        const QString written = QDir(m_dir.path()).filePath(name);
+        ASSERT_TRUE(QFileInfo(written).isFile());
+        if (!name.endsWith(QStringLiteral(".png"))) {
+            EXPECT_EQ(probe(written, QStringLiteral("stream=nb_read_frames")), "3");
+        }
+        const QFileInfo folder(written);
+        const QStringList hidden = folder.dir().entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                                       .filter(QRegularExpression(QStringLiteral("^\\.")));
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+    }
+}
+
+// What a killed render left beside an output a day ago is swept by the
+// next render there; a fresh one, one of a live process and files that
+// are not a render's stay.
+TEST_F(RenderCommand, StaleTemporariesOfGoneRendersAreSwept)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string live = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool folder;
+        bool old;
+        bool swept;
+    };
+    const std::vector<Case> cases = {
+        {".out.mp4.velmora-" + gone + "-a1B2c3", false, true, true},
+        {".velmora-frames-" + gone + "-Zz9x8Q", true, true, true},
+        {".out.mp4.velmora-" + gone + "-fresh1", false, false, false},
+        {".out.mp4.velmora-" + live + "-a1B2c3", false, true, false},
+        {".out.mp4.velmora-Q1w2E3", false, true, false},
+        {"out.mp4.velmora-" + gone + "-a1B2c3", false, true, false},
+        {".velmora-frames-" + gone + "-plain1", false, true, false},
+    };
+    const timespec dayAndMore[2] = {{std::time(nullptr) - 90000, 0}, {std::time(nullptr) - 90000, 0}};
+    for (const Case& c : cases) {
+        const std::string at = path(c.name.c_str()).toStdString();
+        if (c.folder) {
+            ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+            std::ofstream(at + "/0.png") << "frame";
+        } else {
+            std::ofstream(at) << "half";
+        }
+        if (c.old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, at.c_str(), dayAndMore, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+    const QString scene = write("scene.json", "{}");
+    const Outcome run = render({scene, QStringLiteral("-o"), path("out.mp4"), QStringLiteral("--frames"),
+                                QStringLiteral("2"), QStringLiteral("--size"), QStringLiteral("64x48")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(path(c.name.c_str())), !c.swept);
+    }
+}
+
 // A relative fontFile is taken from the scene file's folder however the
 // scene's path is given: the same logo, and no font warning, both ways.
 TEST_F(RenderCommand, RelativeFontFileIsTakenFromTheScenesFolder)
@@ -1047,8 +1139,9 @@ TEST_F(RenderCommand, BackgroundDamageIsOneWarningWhateverTheOutput)
 
 // Runs velmora render with --progress into a pipe that holds a page and
 // is not read until it is full: the render then waits on a progress line
-// part of the way through while meanwhile runs, and goes on after it.
-Outcome renderHeldUp(const QStringList& arguments, const QString& errors, const std::function<void()>& meanwhile)
+// part of the way through while meanwhile runs (given the render's process
+// id), and goes on after it.
+Outcome renderHeldUp(const QStringList& arguments, const QString& errors, const std::function<void(pid_t)>& meanwhile)
 {
     std::vector<std::string> words{VELMORA_BINARY, "render", "--progress", "--quiet"};
     for (const QString& argument : arguments)
@@ -1082,7 +1175,7 @@ Outcome renderHeldUp(const QStringList& arguments, const QString& errors, const 
         usleep(20000);
         ioctl(ends[0], FIONREAD, &waiting);
     }
-    meanwhile();
+    meanwhile(child);
     char buffer[4096];
     for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) != 0;) {
         if (got > 0)
@@ -1128,7 +1221,7 @@ TEST_F(RenderCommand, ClipThatChangesDuringTheRenderIsOneWarningAndStatus3)
         const QString scene = write("scene.json", R"({"background": ")" + clip.toStdString() + R"("})");
         const Outcome run = renderHeldUp({scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
                                           QStringLiteral("1000"), QStringLiteral("--size"), QStringLiteral("32x32")},
-                                         logs.filePath(QStringLiteral("err.txt")), [&] {
+                                         logs.filePath(QStringLiteral("err.txt")), [&](pid_t) {
                                              if (std::string(c.change) == "remove")
                                                  QFile::remove(clip);
                                              else
@@ -1142,6 +1235,103 @@ TEST_F(RenderCommand, ClipThatChangesDuringTheRenderIsOneWarningAndStatus3)
         EXPECT_TRUE(QFile::exists(path("out.png")));
         QFile::remove(path("out.png"));
     }
+}
+
+// Running out of memory is a failure like any other: one line, status 1,
+// and nothing left beside the output. Frames of 8000 by 8000 need far more
+// than the memory the render is given.
+TEST_F(RenderCommand, OutOfMemoryIsOneLineAndLeavesNothing)
+{
+    const QString scene = write("scene.json", "{}");
+    const QStringList arguments{QStringLiteral("render"), scene, QStringLiteral("-o"), path("f%03d.png"),
+                                QStringLiteral("--frames"), QStringLiteral("3"), QStringLiteral("--size"),
+                                QStringLiteral("8000x8000"), QStringLiteral("--quiet")};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's operator new ends the program where the real one
+    // throws, and its books need more address space than a limit leaves.
+    GTEST_SKIP() << "needs a build without AddressSanitizer";
+#endif
+    QProcess process;
+    process.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v 1000000; exec \"$0\" \"$@\""),
+                                                    QStringLiteral(VELMORA_BINARY)}
+                                            + arguments);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "velmora render: out of memory\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("scene.json")});
+}
+
+// A font removed or cut short while a render draws with it: the face in
+// memory goes on drawing, so the output is what it would have been and
+// nothing is told.
+TEST_F(RenderCommand, FontThatChangesDuringTheRenderKeepsDrawing)
+{
+    const QString font = path("own.ttf");
+    const QString scene = write("scene.json", R"({"logos": [{"text": "AB", "fontFile": "own.ttf"}],
+        "texts": [{"lines": ["Held"], "fontFile": "own.ttf", "pointSize": 30, "printMethod": "all"}]})");
+    const QStringList arguments{scene, QStringLiteral("-o"), path("out.png"), QStringLiteral("--frames"),
+                                QStringLiteral("1000"), QStringLiteral("--size"), QStringLiteral("160x128")};
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), font));
+    ASSERT_EQ(render(arguments).status, 0);
+    const QByteArray unchanged = contents(path("out.png"));
+    ASSERT_FALSE(unchanged.isEmpty());
+    QTemporaryDir logs;
+    for (const char* change : {"remove", "cut"}) {
+        SCOPED_TRACE(change);
+        QFile::remove(font);
+        QFile::remove(path("out.png"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), font));
+        const Outcome run = renderHeldUp(arguments, logs.filePath(QStringLiteral("err.txt")), [&](pid_t) {
+            if (std::string(change) == "remove")
+                QFile::remove(font);
+            else
+                QFile::resize(font, 1000);
+        });
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(contents(path("out.png")), unchanged);
+    }
+}
+
+// A stop signal once the last frame is drawn finds the work done: the
+// output is finished and kept. The 525 progress lines before the last of
+// 526 fill the page the reader holds, so the render waits on its last.
+TEST_F(RenderCommand, SignalAfterTheLastFrameKeepsTheFinishedOutput)
+{
+    const QString scene = write("scene.json", "{}");
+    QTemporaryDir logs;
+    const Outcome run = renderHeldUp({scene, QStringLiteral("-o"), path("out.mp4"), QStringLiteral("--frames"),
+                                      QStringLiteral("526"), QStringLiteral("--size"), QStringLiteral("32x32")},
+                                     logs.filePath(QStringLiteral("err.txt")), [](pid_t render) { ::kill(render, SIGTERM); });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(probe(path("out.mp4"), QStringLiteral("stream=nb_read_frames")), "526");
+}
+
+// Ctrl+C while the scene is read from a standard input that stays silent
+// stops the render at once, as it does between frames.
+TEST_F(RenderCommand, InterruptWhileTheSceneIsReadFromSilentInputStops)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_BINARY), {QStringLiteral("render"), QStringLiteral("-"), QStringLiteral("-o"),
+                                                   path("out.png"), QStringLiteral("--frames"), QStringLiteral("2")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Waiting in read(0, ...): the kernel shows the call and its descriptor.
+    const QString syscall = QStringLiteral("/proc/%1/syscall").arg(process.processId());
+    const auto reading = [&] { return contents(syscall).startsWith("0 0x0 "); };
+    for (int wait = 0; wait < 600 && !reading(); ++wait)
+        process.waitForFinished(50);
+    ASSERT_TRUE(reading()) << contents(syscall).toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_NE(err.find("interrupted by SIGINT"), std::string::npos) << err;
+    EXPECT_FALSE(QFile::exists(path("out.png")));
 }
 
 // Ctrl+C, a termination signal or a closed terminal stops the render: it

@@ -329,10 +329,10 @@ TEST_F(LogoFrame, AnyChangeToWhatTheGlyphsComeFromShowsOnTheNextFrame)
 }
 
 // A font truncated in place under a logo on the stage, as cp over it does
-// for a moment, never brings the stage down: the next frame tells the file
-// and why, draws nothing of it and the logo spins on; once the file is
-// whole again the logo is back as it was.
-TEST_F(LogoFrame, FontCutShortInUseIsToldAndTheLogoComesBackWithTheFile)
+// for a moment, changes nothing: the face in memory goes on drawing and the
+// logo spins on, with nothing to tell. A whole font put in its place is
+// taken on the next frame.
+TEST_F(LogoFrame, FontCutShortInUseKeepsTheLogoDrawingFromMemory)
 {
     // Another run of the suite may be under way on the same machine.
     const std::filesystem::path folder
@@ -347,16 +347,18 @@ TEST_F(LogoFrame, FontCutShortInUseIsToldAndTheLogoComesBackWithTheFile)
 
     logo.spinSpeedZ = 1;
     ASSERT_EQ(::truncate(face.c_str(), 0), 0);
-    EXPECT_EQ(frame().countBrighterThan(0), 0);
-    ASSERT_EQ(m_services.messages.size(), 1u);
-    EXPECT_EQ(m_services.messages[0].text, face + ": not a font file that can be read");
+    EXPECT_GT(frame().countBrighterThan(0), 0);
+    EXPECT_TRUE(m_services.messages.empty());
     EXPECT_EQ(logo.angleZ, 1);
 
     logo.spinSpeedZ = 0;
     logo.angleZ = 0;
     std::filesystem::copy_file(kFonts + "contours.ttf", face, std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(differing(frame(), whole), 0);
-    EXPECT_EQ(m_services.messages.size(), 1u);
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", face,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_GT(differing(frame(), whole), 0) << "another whole font is taken";
+    EXPECT_TRUE(m_services.messages.empty());
     std::filesystem::remove_all(folder);
 }
 

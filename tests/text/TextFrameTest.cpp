@@ -459,10 +459,10 @@ TEST_F(TextFrame, AnyChangeToTheFontShowsOnTheNextFrame)
 }
 
 // A font truncated in place under a text on the stage, as cp over it does
-// for a moment, never brings the stage down: the next frame tells the file
-// and why, and draws nothing of it; once the file is whole again the text
-// is back. A FIFO put in its place is refused unread.
-TEST_F(TextFrame, FontCutShortOrReplacedInUseIsToldAndTheTextComesBack)
+// for a moment, changes nothing: the face in memory goes on drawing, with
+// nothing to tell. A FIFO put in its place is refused unread, and the text
+// stays too.
+TEST_F(TextFrame, FontCutShortOrReplacedInUseKeepsDrawingFromMemory)
 {
     // Another run of the suite may be under way on the same machine.
     const std::filesystem::path folder
@@ -479,18 +479,15 @@ TEST_F(TextFrame, FontCutShortOrReplacedInUseIsToldAndTheTextComesBack)
     EXPECT_EQ(middle(frame()), 255);
 
     ASSERT_EQ(::truncate(face.c_str(), 0), 0);
-    EXPECT_EQ(middle(frame()), 0);
-    ASSERT_EQ(m_services.messages.size(), 1u);
-    EXPECT_EQ(m_services.messages[0].text, face + ": not a font file that can be read");
+    EXPECT_EQ(middle(frame()), 255);
 
     std::filesystem::copy_file(kAdvances, face, std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(middle(frame()), 255) << "whole again";
 
     std::filesystem::remove(face);
     ASSERT_EQ(::mkfifo(face.c_str(), 0600), 0);
-    EXPECT_EQ(middle(frame()), 0);
-    ASSERT_EQ(m_services.messages.size(), 2u);
-    EXPECT_EQ(m_services.messages[1].text, face + ": not a regular file");
+    EXPECT_EQ(middle(frame()), 255);
+    EXPECT_TRUE(m_services.messages.empty());
     std::filesystem::remove_all(folder);
 }
 
