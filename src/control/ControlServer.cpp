@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -144,7 +145,12 @@ std::vector<std::string> ControlServer::mediaFolders() const
 
 void ControlServer::acceptConnections()
 {
-    while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+    // A flood is taken a slice at a time, the frames going on in between.
+    constexpr int kAcceptSlice = 64;
+    for (int taken = 0; taken < kAcceptSlice; ++taken) {
+        QTcpSocket* socket = m_listener->nextPendingConnection();
+        if (!socket)
+            return;
         if (static_cast<int>(m_connections.size()) >= m_limits.maxConnections) {
             // Room is made by closing the connection idle longest; with
             // none idle, the newcomer is turned away.
@@ -167,6 +173,8 @@ void ControlServer::acceptConnections()
         connect(connection, &HttpConnection::closed, this,
                 [this](HttpConnection* gone) { std::erase(m_connections, gone); });
     }
+    if (m_listener->hasPendingConnections())
+        QTimer::singleShot(0, this, &ControlServer::acceptConnections);
 }
 
 // Who asks and how much is decided here, before the body is read.
