@@ -1,24 +1,9 @@
 #include "OutputPath.h"
 
-#include <algorithm>
+#include "FileExtension.h"
+
 #include <cctype>
 #include <charconv>
-
-namespace {
-
-std::string lowerExtension(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-}
 
 OutputPath OutputPath::Parse(const std::string& path)
 {
@@ -63,7 +48,7 @@ OutputPath OutputPath::Parse(const std::string& path)
         out.m_width = width;
         i = j;
     }
-    const std::string& extension = out.extension = lowerExtension(path);
+    const std::string& extension = out.extension = LowerExtension(path);
     if (conversions == 1) {
         out.m_suffix = literal;
         if (extension == "png")

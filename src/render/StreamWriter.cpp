@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "FFmpegReason.h"
 #include "SystemReason.h"
 
 #include <cerrno>
@@ -15,15 +16,6 @@ extern "C" {
 namespace {
 
 constexpr const char* kName = "standard output";
-
-std::string describe(int code)
-{
-    if (code < 0 && code > -4096)
-        return SystemReason(-code);
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 bool highDefinition(const FrameFormat& format)
 {
@@ -98,13 +90,13 @@ bool StreamWriter::openNut(std::string& error)
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
     if (result < 0 || !stream || !m_packet || !buffer) {
         av_free(buffer);
-        error = std::string(kName) + ": cannot start a NUT stream: " + describe(result < 0 ? result : AVERROR(ENOMEM));
+        error = std::string(kName) + ": cannot start a NUT stream: " + FFmpegReason(result < 0 ? result : AVERROR(ENOMEM));
         return false;
     }
     m_muxer->pb = avio_alloc_context(buffer, kBuffer, 1, &m_out, nullptr, writePacket, nullptr);
     if (!m_muxer->pb) {
         av_free(buffer);
-        error = std::string(kName) + ": cannot start a NUT stream: " + describe(AVERROR(ENOMEM));
+        error = std::string(kName) + ": cannot start a NUT stream: " + FFmpegReason(AVERROR(ENOMEM));
         return false;
     }
     const bool hd = highDefinition(m_format);
@@ -127,7 +119,7 @@ bool StreamWriter::openNut(std::string& error)
     stream->sample_aspect_ratio = p.sample_aspect_ratio;
     result = avformat_write_header(m_muxer, nullptr);
     if (result < 0) {
-        error = std::string(kName) + ": cannot write: " + describe(result);
+        error = std::string(kName) + ": cannot write: " + FFmpegReason(result);
         return false;
     }
     return true;
@@ -181,7 +173,7 @@ bool StreamWriter::write(const std::uint8_t* pixels, int index, std::string& err
     m_packet->data = nullptr;
     m_packet->size = 0;
     if (result < 0) {
-        error = std::string(kName) + ": cannot write: " + describe(result);
+        error = std::string(kName) + ": cannot write: " + FFmpegReason(result);
         return false;
     }
     return true;
@@ -197,7 +189,7 @@ bool StreamWriter::finish(std::string& error)
         result = m_muxer->pb->error;
     }
     if (result < 0) {
-        error = std::string(kName) + ": cannot write: " + describe(result);
+        error = std::string(kName) + ": cannot write: " + FFmpegReason(result);
         return false;
     }
     return true;

@@ -1,5 +1,4 @@
 #include "VideoWriter.h"
-#include "HiddenTemporary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +10,8 @@ extern "C" {
 }
 
 #include "DamageLog.h"
+#include "FFmpegReason.h"
+#include "HiddenTemporary.h"
 #include "SystemReason.h"
 
 #include <cerrno>
@@ -21,17 +22,6 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
-
-std::string describe(int code)
-{
-    // The system's errors (small numbers; FFmpeg's own are tags) in the
-    // words Velmora gives them everywhere.
-    if (code < 0 && code > -4096)
-        return SystemReason(-code);
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // A unique, empty file beside path, so the rename at the end stays on
 // one file system.
@@ -237,7 +227,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
     const std::string url = "file:" + m_temporary;
     int result = avformat_alloc_output_context2(&m_container, nullptr, container, url.c_str());
     if (result < 0 || !m_container) {
-        error = m_path + ": cannot set up the " + container + " container: " + describe(result);
+        error = m_path + ": cannot set up the " + container + " container: " + FFmpegReason(result);
         return false;
     }
     m_stream = avformat_new_stream(m_container, nullptr);
@@ -255,12 +245,12 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
 
     result = avcodec_open2(m_encoder, codec, nullptr);
     if (result < 0) {
-        error = m_path + ": cannot start the " + codecName + " encoder: " + describe(result);
+        error = m_path + ": cannot start the " + codecName + " encoder: " + FFmpegReason(result);
         return false;
     }
     result = avcodec_parameters_from_context(m_stream->codecpar, m_encoder);
     if (result < 0) {
-        error = m_path + ": cannot set up the video stream: " + describe(result);
+        error = m_path + ": cannot set up the video stream: " + FFmpegReason(result);
         return false;
     }
     m_stream->time_base = m_encoder->time_base;
@@ -301,7 +291,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
     result = avio_open2(&m_container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &files);
     av_dict_free(&files);
     if (result < 0) {
-        error = m_path + ": cannot write: " + describe(result);
+        error = m_path + ": cannot write: " + FFmpegReason(result);
         return false;
     }
     // An MP4's index goes before its frames, so that a player on the web
@@ -312,7 +302,7 @@ bool VideoWriter::open(const OutputPath& output, const FrameFormat& format, std:
     result = avformat_write_header(m_container, &options);
     av_dict_free(&options);
     if (result < 0) {
-        error = m_path + ": cannot write the container header: " + describe(result);
+        error = m_path + ": cannot write the container header: " + FFmpegReason(result);
         return false;
     }
     m_headerWritten = true;
@@ -350,7 +340,7 @@ bool VideoWriter::write(const std::uint8_t* pixels, int index, std::string& erro
     m_frame->pts = index;
     result = avcodec_send_frame(m_encoder, m_frame);
     if (result < 0) {
-        error = m_path + ": the encoder failed: " + describe(result);
+        error = m_path + ": the encoder failed: " + FFmpegReason(result);
         return false;
     }
     return drain(false, error);
@@ -363,14 +353,14 @@ bool VideoWriter::drain(bool flushing, std::string& error)
         if (result == AVERROR(EAGAIN) || (flushing && result == AVERROR_EOF))
             return true;
         if (result < 0) {
-            error = m_path + ": the encoder failed: " + describe(result);
+            error = m_path + ": the encoder failed: " + FFmpegReason(result);
             return false;
         }
         av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         result = av_interleaved_write_frame(m_container, m_packet);
         if (result < 0) {
-            error = m_path + ": cannot write: " + describe(result);
+            error = m_path + ": cannot write: " + FFmpegReason(result);
             return false;
         }
     }
@@ -381,7 +371,7 @@ bool VideoWriter::finish(std::string& error)
     StageTime time(m_stats, RenderStats::Encode);
     int result = avcodec_send_frame(m_encoder, nullptr);
     if (result < 0) {
-        error = m_path + ": the encoder failed: " + describe(result);
+        error = m_path + ": the encoder failed: " + FFmpegReason(result);
         return false;
     }
     if (!drain(true, error))
@@ -389,12 +379,12 @@ bool VideoWriter::finish(std::string& error)
     result = av_write_trailer(m_container);
     m_headerWritten = false;
     if (result < 0) {
-        error = m_path + ": cannot finish the file: " + describe(result);
+        error = m_path + ": cannot finish the file: " + FFmpegReason(result);
         return false;
     }
     result = avio_closep(&m_container->pb);
     if (result < 0) {
-        error = m_path + ": cannot write: " + describe(result);
+        error = m_path + ": cannot write: " + FFmpegReason(result);
         return false;
     }
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {

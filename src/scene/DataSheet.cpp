@@ -1,5 +1,6 @@
 #include "DataSheet.h"
 
+#include "FileExtension.h"
 #include "TextEncoding.h"
 #include "WholeFile.h"
 
@@ -10,22 +11,9 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace {
-
-std::string lowerExtension(const std::string& path)
-{
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 // Collects libcsv's fields into records.
 struct Records {
@@ -79,7 +67,7 @@ std::optional<DataSheet> DataSheet::Parse(const std::string& path, std::string_v
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
     const std::string text = AsUtf8(bytes);
-    const std::string extension = lowerExtension(path);
+    const std::string extension = LowerExtension(path);
     DataSheet sheet;
     if (extension == "json") {
         QJsonParseError parseError;
